@@ -1,0 +1,140 @@
+#include "app/main_loop.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/main_window.h"
+#include "app/object_numbers.h"
+#include "app/program_state.h"
+#include "text/catalogue.h"
+#include "toolkit/events.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/menus.h"
+#include "toolkit/text_number.h"
+#include "toolkit/windows.h"
+
+namespace {
+
+struct LanguageItem {
+    MenuItem item;
+    Language language;
+};
+constexpr LanguageItem LANGUAGE_ITEMS[] = {
+    {MENU_ENGLISH, LANGUAGE_ENGLISH},
+    {MENU_GERMAN, LANGUAGE_GERMAN},
+    {MENU_FRENCH, LANGUAGE_FRENCH},
+};
+
+int zoom_item_of(int percent)
+{
+    for (const ZoomFactor& factor : ZOOM_FACTORS)
+        if (factor.percent == percent)
+            return factor.item;
+    return 0;
+}
+
+void language_change(MenuItem chosen, Language language)
+{
+    if (menu_item_is_checked(MAIN_MENU, chosen))
+        return;
+    language_load(language);
+    main_controls_build();
+    main_window_layout();
+    for (const LanguageItem& entry : LANGUAGE_ITEMS)
+        menu_item_set_checked(MAIN_MENU, entry.item, entry.item == chosen ? 1 : 0);
+}
+
+void maximize_toggle()
+{
+    // The mark is left alone here: it follows the window's real state
+    // through the maximise and restore events.
+    if (menu_item_is_checked(MAIN_MENU, MENU_MAXIMIZE))
+        window_set_state(MAIN_WINDOW, WINDOW_STATE_NORMAL);
+    else
+        window_set_state(MAIN_WINDOW, WINDOW_STATE_MAXIMIZE);
+}
+
+void menu_dispatch(int item)
+{
+    switch (item) {
+    case MENU_CLOSE:
+        last_event_kind = EVENT_CLOSE_WINDOW;
+        return;
+    case MENU_ENGLISH:
+    case MENU_GERMAN:
+    case MENU_FRENCH:
+        for (const LanguageItem& entry : LANGUAGE_ITEMS)
+            if (entry.item == item)
+                language_change(entry.item, entry.language);
+        return;
+    case MENU_MAXIMIZE:
+        maximize_toggle();
+        return;
+    default:
+        break;
+    }
+    for (const ZoomFactor& factor : ZOOM_FACTORS)
+        if (factor.item == item)
+            zoom_set(factor.percent);
+}
+
+void gadget_dispatch(int gadget)
+{
+    switch (gadget) {
+    case ZOOM_COMBO:
+        zoom_set(static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(text_to_integer(gadget_text_get(ZOOM_COMBO)))));
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace
+
+void zoom_set(int percent)
+{
+    const int old = static_cast<int>(std::nearbyint(zoom_percent));
+    zoom_percent = static_cast<float>(percent);
+    if (const int item = zoom_item_of(old))
+        menu_item_set_checked(MAIN_MENU, item, 0);
+    if (const int item = zoom_item_of(percent))
+        menu_item_set_checked(MAIN_MENU, item, 1);
+    main_window_layout();
+}
+
+int main_loop_pass(int wait_ms)
+{
+    image_commands_update();
+    last_event_kind = event_wait(wait_ms);
+    switch (last_event_kind) {
+    case EVENT_MENU:
+        menu_dispatch(event_menu());
+        break;
+    case EVENT_GADGET:
+        gadget_dispatch(event_gadget());
+        break;
+    case EVENT_SIZE_WINDOW:
+        main_window_layout();
+        break;
+    case EVENT_MAXIMIZE_WINDOW:
+        main_window_layout();
+        menu_item_set_checked(MAIN_MENU, MENU_MAXIMIZE, 1);
+        break;
+    case EVENT_RESTORE_WINDOW:
+        main_window_layout();
+        menu_item_set_checked(MAIN_MENU, MENU_MAXIMIZE, 0);
+        break;
+    default:
+        break;
+    }
+    return last_event_kind;
+}
+
+void main_loop()
+{
+    // Passes without an event change nothing, so the wait may block inside
+    // GTK until something happens instead of polling every 2 milliseconds.
+    while (main_loop_pass(EVENT_WAIT_FOREVER) != EVENT_CLOSE_WINDOW) {
+    }
+}

@@ -1,0 +1,16 @@
+// The main window: menu bar, shortcuts, the "Info" and "Reset" buttons, the
+// zoom box and the scrollable image view.
+#pragma once
+
+// Opens the 500 x 500 window titled "Brivane", centred on the screen.
+void main_window_open();
+// Builds the menu bar and the bottom row of gadgets from the current texts.
+void main_controls_build();
+// Creates the scroll area with the image view inside it; done once.
+void main_view_create();
+// Binds Control+O, Control+S and Control+Q to their menu items.
+void main_shortcuts_add();
+// Places the gadgets for the window's size and shows the zoomed image.
+void main_window_layout();
+// Greys out the image commands and hides the bottom row while no image is loaded.
+void image_commands_update();

@@ -1,0 +1,449 @@
+#include "toolkit/gadgets.h"
+
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "toolkit/events.h"
+#include "toolkit/text_codec.h"
+#include "toolkit/windows.h"
+
+namespace {
+
+struct GadgetRecord {
+    GadgetKind kind = GADGET_NONE;
+    GtkWidget* outer = nullptr;      // what sits in the list's container
+    GtkWidget* input = nullptr;      // what takes the user's input
+    GtkWidget* container = nullptr;  // the list's container
+    GtkWidget* inner_area = nullptr; // scroll area: the container of its gadgets
+    GdkPixbuf* image = nullptr;      // image gadget: the image shown, one reference held
+    int window = -1;
+    int parent = -1;                 // the scroll area holding it, or -1
+    GadgetGeometry geometry{0, 0, 0, 0};
+    bool hidden = false;
+    bool dying = false;
+};
+
+struct GadgetList {
+    GtkWidget* container = nullptr;
+    int window = -1;
+    int owner = -1;  // the scroll area whose inner area this is, or -1
+};
+
+std::vector<GadgetRecord> gadgets;
+GadgetList current_list;
+std::vector<GadgetList> outer_lists;
+
+GadgetRecord* gadget_record(int number)
+{
+    if (number < 0 || static_cast<std::size_t>(number) >= gadgets.size())
+        return nullptr;
+    GadgetRecord* record = &gadgets[static_cast<std::size_t>(number)];
+    return record->outer ? record : nullptr;
+}
+
+void gadget_post(gpointer data)
+{
+    const int number = GPOINTER_TO_INT(data);
+    const GadgetRecord* record = gadget_record(number);
+    if (record && !record->dying)
+        event_post(EVENT_GADGET, number, record->window);
+}
+
+void on_clicked(GtkWidget*, gpointer data)
+{
+    gadget_post(data);
+}
+
+gboolean on_focus_change(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    gadget_post(data);
+    return FALSE;
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer data)
+{
+    gadget_post(data);
+    return FALSE;
+}
+
+void on_scrolled(GtkAdjustment*, gpointer data)
+{
+    gadget_post(data);
+}
+
+// The viewport resets the step on every size change; keep the program's.
+void on_adjustment_changed(GtkAdjustment* adjustment, gpointer data)
+{
+    adjustment->step_increment = GPOINTER_TO_INT(data);
+}
+
+gboolean on_image_expose(GtkWidget* widget, GdkEventExpose* event, gpointer data)
+{
+    const GadgetRecord* record = gadget_record(GPOINTER_TO_INT(data));
+    if (!record || !record->image)
+        return FALSE;
+    GdkRectangle image_area{0, 0, gdk_pixbuf_get_width(record->image),
+                            gdk_pixbuf_get_height(record->image)};
+    GdkRectangle area;
+    // Only the exposed part is converted and sent to the display.
+    if (gdk_rectangle_intersect(&event->area, &image_area, &area))
+        gdk_draw_pixbuf(widget->window, widget->style->fg_gc[GTK_STATE_NORMAL], record->image,
+                        area.x, area.y, area.x, area.y, area.width, area.height,
+                        GDK_RGB_DITHER_NORMAL, 0, 0);
+    return TRUE;
+}
+
+void container_put(GtkWidget* container, GtkWidget* widget, int x, int y)
+{
+    if (GTK_IS_LAYOUT(container))
+        gtk_layout_put(GTK_LAYOUT(container), widget, x, y);
+    else
+        gtk_fixed_put(GTK_FIXED(container), widget, x, y);
+}
+
+void container_move(GtkWidget* container, GtkWidget* widget, int x, int y)
+{
+    if (GTK_IS_LAYOUT(container))
+        gtk_layout_move(GTK_LAYOUT(container), widget, x, y);
+    else
+        gtk_fixed_move(GTK_FIXED(container), widget, x, y);
+}
+
+void gadget_destroy(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return;
+    for (std::size_t i = 0; i < gadgets.size(); ++i)
+        if (gadgets[i].outer && gadgets[i].parent == number)
+            gadget_destroy(static_cast<int>(i));
+    record = gadget_record(number);
+    if (current_list.owner == number)
+        gadget_list_close();
+    record->dying = true;
+    GtkWidget* outer = record->outer;
+    GdkPixbuf* image = record->image;
+    gtk_widget_destroy(outer);
+    if (image)
+        g_object_unref(image);
+    gadgets[static_cast<std::size_t>(number)] = GadgetRecord{};
+}
+
+// Makes room for a new gadget under number, in the current list. Null when
+// there is no list to put it in.
+GadgetRecord* gadget_begin(int number, GadgetKind kind, int x, int y, int width, int height)
+{
+    if (number < 0 || !current_list.container)
+        return nullptr;
+    gadget_destroy(number);
+    if (static_cast<std::size_t>(number) >= gadgets.size())
+        gadgets.resize(static_cast<std::size_t>(number) + 1);
+    GadgetRecord& record = gadgets[static_cast<std::size_t>(number)];
+    record = GadgetRecord{};
+    record.kind = kind;
+    record.container = current_list.container;
+    record.window = current_list.window;
+    record.parent = current_list.owner;
+    record.geometry = GadgetGeometry{x, y, width, height};
+    return &record;
+}
+
+void gadget_place(GadgetRecord& record)
+{
+    const GadgetGeometry& g = record.geometry;
+    if (g.width > 0 && g.height > 0)
+        gtk_widget_set_size_request(record.outer, g.width, g.height);
+    container_put(record.container, record.outer, g.x, g.y);
+    gtk_widget_show_all(record.outer);
+}
+
+}  // namespace
+
+void gadget_table_init()
+{
+    gadgets.assign(32, GadgetRecord{});
+    current_list = GadgetList{};
+    outer_lists.clear();
+}
+
+int button_gadget(int number, int x, int y, int width, int height, const std::string& text)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_BUTTON, x, y, width, height);
+    if (!record)
+        return 0;
+    record->outer = record->input = gtk_button_new_with_label(text_to_utf8(text).c_str());
+    g_signal_connect(record->input, "clicked", G_CALLBACK(on_clicked), GINT_TO_POINTER(number));
+    gadget_place(*record);
+    return 1;
+}
+
+int combo_box_gadget(int number, int x, int y, int width, int height, int flags)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_COMBO_BOX, x, y, width, height);
+    if (!record)
+        return 0;
+    gpointer data = GINT_TO_POINTER(number);
+    if (flags & COMBO_BOX_EDITABLE) {
+        record->outer = record->input = gtk_combo_box_entry_new_text();
+        GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record->input));
+        g_signal_connect(entry, "focus-in-event", G_CALLBACK(on_focus_change), data);
+        g_signal_connect(entry, "focus-out-event", G_CALLBACK(on_focus_change), data);
+    } else {
+        record->outer = record->input = gtk_combo_box_new_text();
+    }
+    g_signal_connect(record->input, "changed", G_CALLBACK(on_clicked), data);
+    gadget_place(*record);
+    return 1;
+}
+
+int scroll_area_gadget(int number, int x, int y, int width, int height, int inner_width,
+                       int inner_height, int step, int flags)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_SCROLL_AREA, x, y, width, height);
+    if (!record)
+        return 0;
+    gpointer data = GINT_TO_POINTER(number);
+    record->outer = record->input = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(record->outer);
+    gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(scrolled,
+                                        (flags & SCROLL_AREA_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
+    record->inner_area = gtk_fixed_new();
+    gtk_widget_set_size_request(record->inner_area, inner_width, inner_height);
+    gtk_scrolled_window_add_with_viewport(scrolled, record->inner_area);
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(scrolled))),
+                                 GTK_SHADOW_NONE);
+    GtkAdjustment* adjustments[] = {gtk_scrolled_window_get_hadjustment(scrolled),
+                                    gtk_scrolled_window_get_vadjustment(scrolled)};
+    for (GtkAdjustment* adjustment : adjustments) {
+        adjustment->step_increment = step;
+        g_signal_connect(adjustment, "changed", G_CALLBACK(on_adjustment_changed),
+                         GINT_TO_POINTER(step));
+        g_signal_connect(adjustment, "value-changed", G_CALLBACK(on_scrolled), data);
+    }
+    gadget_place(*record);
+    outer_lists.push_back(current_list);
+    current_list = GadgetList{record->inner_area, record->window, number};
+    return 1;
+}
+
+int image_gadget(int number, int x, int y, int width, int height, GdkPixbuf* image, int flags)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_IMAGE, x, y, width, height);
+    if (!record)
+        return 0;
+    gpointer data = GINT_TO_POINTER(number);
+    record->input = gtk_drawing_area_new();
+    gtk_widget_add_events(record->input, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(record->input, "expose-event", G_CALLBACK(on_image_expose), data);
+    g_signal_connect(record->input, "button-press-event", G_CALLBACK(on_button_press), data);
+    if (flags & IMAGE_GADGET_FRAMED) {
+        record->outer = gtk_frame_new(nullptr);
+        gtk_frame_set_shadow_type(GTK_FRAME(record->outer), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(record->outer), record->input);
+    } else {
+        record->outer = record->input;
+    }
+    gadget_place(*record);
+    if (image)
+        gadget_state_set(number, image);
+    return 1;
+}
+
+int gadget_item_add(int number, int position, const std::string& text)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record || record->kind != GADGET_COMBO_BOX)
+        return 0;
+    const std::string utf8 = text_to_utf8(text);
+    if (position < 0)
+        gtk_combo_box_append_text(GTK_COMBO_BOX(record->input), utf8.c_str());
+    else
+        gtk_combo_box_insert_text(GTK_COMBO_BOX(record->input), position, utf8.c_str());
+    return 1;
+}
+
+int gadget_state_set(int number, int state)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    switch (record->kind) {
+    case GADGET_COMBO_BOX:
+        gtk_combo_box_set_active(GTK_COMBO_BOX(record->input), state);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int gadget_state_set(int number, GdkPixbuf* image)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record || record->kind != GADGET_IMAGE)
+        return 0;
+    if (image)
+        g_object_ref(image);
+    if (record->image)
+        g_object_unref(record->image);
+    record->image = image;
+    if (image) {
+        // The gadget takes the image's size, so a scroll area scrolls over it.
+        gtk_widget_set_size_request(record->outer, -1, -1);
+        gtk_widget_set_size_request(record->input, gdk_pixbuf_get_width(image),
+                                    gdk_pixbuf_get_height(image));
+    }
+    gtk_widget_queue_draw(record->input);
+    return 1;
+}
+
+int gadget_state_get(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    switch (record->kind) {
+    case GADGET_COMBO_BOX:
+        return gtk_combo_box_get_active(GTK_COMBO_BOX(record->input));
+    default:
+        return 0;
+    }
+}
+
+std::string gadget_text_get(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return "";
+    switch (record->kind) {
+    case GADGET_BUTTON:
+        return text_from_utf8(gtk_button_get_label(GTK_BUTTON(record->input)));
+    case GADGET_COMBO_BOX:
+        if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record->input)); GTK_IS_ENTRY(entry))
+            return text_from_utf8(gtk_entry_get_text(GTK_ENTRY(entry)));
+        else {
+            gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(record->input));
+            std::string result = text_from_utf8(text);
+            g_free(text);
+            return result;
+        }
+    default:
+        return "";
+    }
+}
+
+int gadget_text_set(int number, const std::string& text)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    const std::string utf8 = text_to_utf8(text);
+    switch (record->kind) {
+    case GADGET_BUTTON:
+        gtk_button_set_label(GTK_BUTTON(record->input), utf8.c_str());
+        return 1;
+    case GADGET_COMBO_BOX:
+        if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record->input)); GTK_IS_ENTRY(entry)) {
+            gtk_entry_set_text(GTK_ENTRY(entry), utf8.c_str());
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int gadget_hide(int number, int hidden)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    // Called on every pass of the main loop: touch GTK only on a change.
+    if (record->hidden != (hidden != 0)) {
+        record->hidden = hidden != 0;
+        if (record->hidden)
+            gtk_widget_hide(record->outer);
+        else
+            gtk_widget_show(record->outer);
+    }
+    return 1;
+}
+
+int gadget_resize(int number, int x, int y, int width, int height)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    GadgetGeometry& g = record->geometry;
+    const int new_x = x == TOOLKIT_KEEP ? g.x : x;
+    const int new_y = y == TOOLKIT_KEEP ? g.y : y;
+    const int new_width = width == TOOLKIT_KEEP ? g.width : width;
+    const int new_height = height == TOOLKIT_KEEP ? g.height : height;
+    if (new_x != g.x || new_y != g.y) {
+        g.x = new_x;
+        g.y = new_y;
+        container_move(record->container, record->outer, g.x, g.y);
+    }
+    if (new_width > 0 && new_height > 0) {
+        g.width = new_width;
+        g.height = new_height;
+        gtk_widget_set_size_request(record->outer, g.width, g.height);
+        if (record->kind == GADGET_IMAGE)
+            gtk_widget_set_size_request(record->input, -1, -1);
+    }
+    return 1;
+}
+
+int gadget_list_use(GtkWidget* window)
+{
+    const int number = window_number_of(window);
+    if (number < 0)
+        return 0;
+    current_list = GadgetList{window_gadget_area(number), number, -1};
+    outer_lists.clear();
+    return 1;
+}
+
+void gadget_list_close()
+{
+    if (outer_lists.empty())
+        return;
+    current_list = outer_lists.back();
+    outer_lists.pop_back();
+}
+
+GadgetGeometry gadget_geometry(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    return record ? record->geometry : GadgetGeometry{0, 0, 0, 0};
+}
+
+GadgetKind gadget_kind(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    return record ? record->kind : GADGET_NONE;
+}
+
+int gadget_is_hidden(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    return record && record->hidden ? 1 : 0;
+}
+
+GtkWidget* gadget_widget(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    return record ? record->input : nullptr;
+}
+
+void gadgets_destroy_window(int window)
+{
+    for (std::size_t i = 0; i < gadgets.size(); ++i)
+        if (gadgets[i].outer && gadgets[i].window == window)
+            gadget_destroy(static_cast<int>(i));
+    if (current_list.window == window) {
+        current_list = GadgetList{};
+        outer_lists.clear();
+    }
+}

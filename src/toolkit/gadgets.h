@@ -1,0 +1,69 @@
+// Numbered gadgets: one numbering for all windows.
+//
+// A gadget goes into the current gadget list (a window's gadget area, or the
+// inner area of a scroll area) at a fixed position. Creating a gadget under
+// a number in use destroys the old gadget first. Every user action on a
+// gadget posts EVENT_GADGET with its number.
+#pragma once
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkPixbuf GdkPixbuf;
+
+enum GadgetKind {
+    GADGET_NONE,
+    GADGET_BUTTON,
+    GADGET_COMBO_BOX,
+    GADGET_IMAGE,
+    GADGET_SCROLL_AREA,
+};
+
+// Image gadget flag: a sunken frame around the image.
+constexpr int IMAGE_GADGET_FRAMED = 1;
+// Combo box flag: the text field accepts any text.
+constexpr int COMBO_BOX_EDITABLE = 1;
+// Scroll area flag: a sunken border around the area.
+constexpr int SCROLL_AREA_BORDER = 1;
+
+void gadget_table_init();
+
+int button_gadget(int number, int x, int y, int width, int height, const std::string& text);
+int combo_box_gadget(int number, int x, int y, int width, int height, int flags);
+// The scroll area becomes the current gadget list until gadget_list_close.
+int scroll_area_gadget(int number, int x, int y, int width, int height, int inner_width,
+                       int inner_height, int step, int flags);
+int image_gadget(int number, int x, int y, int width, int height, GdkPixbuf* image, int flags);
+
+// Combo box: position -1 appends, any other inserts before that position.
+int gadget_item_add(int number, int position, const std::string& text);
+// Combo box: selects the item. Image gadget: see gadget_image_set.
+int gadget_state_set(int number, int state);
+// Image gadget: shows the image (null shows none) and takes its size.
+int gadget_state_set(int number, GdkPixbuf* image);
+int gadget_state_get(int number);
+std::string gadget_text_get(int number);
+int gadget_text_set(int number, const std::string& text);
+int gadget_hide(int number, int hidden);
+// Moves the gadget; the size changes only when both values are above 0.
+int gadget_resize(int number, int x, int y, int width, int height);
+
+// Makes the gadget area of the window whose handle is given the current list.
+int gadget_list_use(GtkWidget* window);
+// Makes the list that was current before the last scroll area current again.
+void gadget_list_close();
+
+struct GadgetGeometry {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+// Where the program last placed the gadget, and the size it gave it.
+GadgetGeometry gadget_geometry(int number);
+GadgetKind gadget_kind(int number);
+int gadget_is_hidden(int number);
+// The real widget that takes the user's input, for tests and the toolkit.
+GtkWidget* gadget_widget(int number);
+
+void gadgets_destroy_window(int window);

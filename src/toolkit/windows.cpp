@@ -1,0 +1,298 @@
+#include "toolkit/windows.h"
+
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "toolkit/events.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/menus.h"
+#include "toolkit/text_codec.h"
+
+namespace {
+
+struct WindowRecord {
+    GtkWidget* window = nullptr;
+    GtkWidget* box = nullptr;          // menu bar on top, gadget area below
+    GtkWidget* gadget_area = nullptr;  // a GtkLayout
+    int width = 0;
+    int height = 0;
+    int flags = 0;
+    bool disabled = false;
+};
+
+std::vector<WindowRecord> windows;
+
+WindowRecord* window_record(int number)
+{
+    if (number < 0 || static_cast<std::size_t>(number) >= windows.size())
+        return nullptr;
+    WindowRecord* record = &windows[static_cast<std::size_t>(number)];
+    return record->window ? record : nullptr;
+}
+
+gpointer number_data(int number)
+{
+    return GINT_TO_POINTER(number);
+}
+
+int number_from(gpointer data)
+{
+    return GPOINTER_TO_INT(data);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    const int number = number_from(data);
+    if (WindowRecord* record = window_record(number); record && !record->disabled)
+        event_post(EVENT_CLOSE_WINDOW, number, number);
+    return TRUE;  // the program decides when a window goes
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    const int number = number_from(data);
+    WindowRecord* record = window_record(number);
+    if (!record || (event->width == record->width && event->height == record->height))
+        return FALSE;
+    record->width = event->width;
+    record->height = event->height;
+    if (!record->disabled)
+        event_post(EVENT_SIZE_WINDOW, number, number);
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    const int number = number_from(data);
+    const bool minimised = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    const bool maximised = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+        if (minimised)
+            event_post(EVENT_MINIMIZE_WINDOW, number, number);
+        else
+            event_post(maximised ? EVENT_MAXIMIZE_WINDOW : EVENT_RESTORE_WINDOW, number, number);
+    } else if (event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+        event_post(maximised ? EVENT_MAXIMIZE_WINDOW : EVENT_RESTORE_WINDOW, number, number);
+    }
+    return FALSE;
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data)
+{
+    const int number = number_from(data);
+    if (WindowRecord* record = window_record(number); record && !record->disabled)
+        event_post(event->in ? EVENT_ACTIVATE_WINDOW : EVENT_DEACTIVATE_WINDOW, number, number);
+    return FALSE;
+}
+
+void on_realize(GtkWidget* widget, gpointer data)
+{
+    const WindowRecord* record = window_record(number_from(data));
+    if (!record)
+        return;
+    int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+    if (record->flags & WINDOW_SIZEABLE) {
+        functions |= GDK_FUNC_RESIZE;
+        decorations |= GDK_DECOR_RESIZEH;
+    }
+    if (record->flags & WINDOW_MINIMIZE_GADGET) {
+        functions |= GDK_FUNC_MINIMIZE;
+        decorations |= GDK_DECOR_MINIMIZE;
+    }
+    if (record->flags & WINDOW_MAXIMIZE_GADGET) {
+        functions |= GDK_FUNC_MAXIMIZE;
+        decorations |= GDK_DECOR_MAXIMIZE;
+    }
+    gdk_window_set_functions(widget->window, static_cast<GdkWMFunction>(functions));
+    gdk_window_set_decorations(widget->window, static_cast<GdkWMDecoration>(decorations));
+}
+
+void window_apply_size(WindowRecord& record, int width, int height)
+{
+    if (record.flags & WINDOW_SIZEABLE) {
+        gtk_window_set_default_size(GTK_WINDOW(record.window), width, height);
+        GdkGeometry hints{};
+        hints.min_width = 30;
+        hints.min_height = 30;
+        gtk_window_set_geometry_hints(GTK_WINDOW(record.window), nullptr, &hints,
+                                      GDK_HINT_MIN_SIZE);
+    } else {
+        gtk_window_set_resizable(GTK_WINDOW(record.window), FALSE);
+        gtk_widget_set_size_request(record.window, width, height);
+    }
+    record.width = width;
+    record.height = height;
+}
+
+}  // namespace
+
+void window_table_init()
+{
+    windows.assign(4, WindowRecord{});
+}
+
+int window_open(int number, int x, int y, int width, int height, const std::string& title,
+                int flags, GtkWidget* parent)
+{
+    if (number < 0)
+        return 0;
+    window_close(number);
+    if (static_cast<std::size_t>(number) >= windows.size())
+        windows.resize(static_cast<std::size_t>(number) + 1);
+    WindowRecord& record = windows[static_cast<std::size_t>(number)];
+    record = WindowRecord{};
+    record.flags = flags;
+    record.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(record.window);
+    gtk_window_set_title(window, text_to_utf8(title).c_str());
+    if (parent)
+        gtk_window_set_transient_for(window, GTK_WINDOW(parent));
+    if (!(flags & (WINDOW_MINIMIZE_GADGET | WINDOW_MAXIMIZE_GADGET)))
+        gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    window_apply_size(record, width, height);
+    if (flags & WINDOW_SCREEN_CENTERED)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    else if ((flags & WINDOW_PARENT_CENTERED) && parent)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+    else
+        gtk_window_move(window, x, y);
+
+    record.box = gtk_vbox_new(FALSE, 0);
+    record.gadget_area = gtk_layout_new(nullptr, nullptr);
+    gtk_box_pack_end(GTK_BOX(record.box), record.gadget_area, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(record.window), record.box);
+
+    gtk_widget_add_events(record.window, GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+    g_signal_connect(record.window, "delete-event", G_CALLBACK(on_delete), number_data(number));
+    g_signal_connect(record.window, "configure-event", G_CALLBACK(on_configure),
+                     number_data(number));
+    g_signal_connect(record.window, "window-state-event", G_CALLBACK(on_window_state),
+                     number_data(number));
+    g_signal_connect(record.window, "focus-in-event", G_CALLBACK(on_focus), number_data(number));
+    g_signal_connect(record.window, "focus-out-event", G_CALLBACK(on_focus), number_data(number));
+    g_signal_connect(record.window, "realize", G_CALLBACK(on_realize), number_data(number));
+
+    gtk_widget_show_all(record.window);
+    gadget_list_use(record.window);
+    return 1;
+}
+
+int window_close(int number)
+{
+    WindowRecord* record = window_record(number);
+    if (!record)
+        return 0;
+    gadgets_destroy_window(number);
+    menus_destroy_window(number);
+    GtkWidget* window = record->window;
+    *record = WindowRecord{};
+    gtk_widget_destroy(window);
+    event_queue_drop_window(number);
+    return 1;
+}
+
+int window_exists(int number)
+{
+    return window_record(number) != nullptr;
+}
+
+GtkWidget* window_handle(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? record->window : nullptr;
+}
+
+int window_set_title(int number, const std::string& title)
+{
+    WindowRecord* record = window_record(number);
+    if (!record)
+        return 0;
+    gtk_window_set_title(GTK_WINDOW(record->window), text_to_utf8(title).c_str());
+    return 1;
+}
+
+int window_width(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? record->width : 0;
+}
+
+int window_height(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? record->height : 0;
+}
+
+int window_resize(int number, int x, int y, int width, int height)
+{
+    WindowRecord* record = window_record(number);
+    if (!record)
+        return 0;
+    if (x != TOOLKIT_KEEP || y != TOOLKIT_KEEP) {
+        int old_x = 0;
+        int old_y = 0;
+        gtk_window_get_position(GTK_WINDOW(record->window), &old_x, &old_y);
+        gtk_window_move(GTK_WINDOW(record->window), x == TOOLKIT_KEEP ? old_x : x,
+                        y == TOOLKIT_KEEP ? old_y : y);
+    }
+    const int new_width = width == TOOLKIT_KEEP ? record->width : width;
+    const int new_height = height == TOOLKIT_KEEP ? record->height : height;
+    if (new_width > 0 && new_height > 0 &&
+        (new_width != record->width || new_height != record->height)) {
+        if (record->flags & WINDOW_SIZEABLE)
+            gtk_window_resize(GTK_WINDOW(record->window), new_width, new_height);
+        else
+            gtk_widget_set_size_request(record->window, new_width, new_height);
+        record->width = new_width;
+        record->height = new_height;
+    }
+    return 1;
+}
+
+int window_disable(int number, int disabled)
+{
+    WindowRecord* record = window_record(number);
+    if (!record)
+        return 0;
+    record->disabled = disabled != 0;
+    gtk_widget_set_sensitive(record->window, !record->disabled);
+    return 1;
+}
+
+int window_set_state(int number, int state)
+{
+    WindowRecord* record = window_record(number);
+    if (!record)
+        return 0;
+    GtkWindow* window = GTK_WINDOW(record->window);
+    if (state == WINDOW_STATE_MAXIMIZE)
+        gtk_window_maximize(window);
+    else
+        gtk_window_unmaximize(window);
+    gtk_window_deiconify(window);
+    return 1;
+}
+
+int window_number_of(GtkWidget* handle)
+{
+    if (!handle)
+        return -1;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].window == handle)
+            return static_cast<int>(i);
+    return -1;
+}
+
+GtkWidget* window_gadget_area(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? record->gadget_area : nullptr;
+}
+
+GtkWidget* window_menu_place(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? record->box : nullptr;
+}

@@ -1,0 +1,53 @@
+// Numbered top-level windows.
+//
+// Each window holds an optional menu bar above its gadget area, a container
+// in which gadgets sit at fixed positions. The gadget area asks for no size
+// of its own, so the user can make a resizable window smaller than the
+// gadgets that the program last placed in it.
+#pragma once
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+// Passed as a position or size, keeps the current value.
+constexpr int TOOLKIT_KEEP = -65535;
+
+enum WindowFlag {
+    WINDOW_SIZEABLE = 2,
+    WINDOW_MAXIMIZE_GADGET = 16,
+    WINDOW_MINIMIZE_GADGET = 32,
+    WINDOW_SCREEN_CENTERED = 64,
+    WINDOW_PARENT_CENTERED = 256,
+};
+
+enum WindowState {
+    WINDOW_STATE_NORMAL = 0,
+    WINDOW_STATE_MAXIMIZE = 512,
+};
+
+void window_table_init();
+
+// Opens and shows the window, transient for parent when one is given; its
+// gadget area becomes the current gadget list. An open window under the same
+// number is closed first.
+int window_open(int number, int x, int y, int width, int height, const std::string& title,
+                int flags, GtkWidget* parent);
+// Destroys the window with its gadgets and menu bar and drops its queued events.
+int window_close(int number);
+int window_exists(int number);
+GtkWidget* window_handle(int number);
+int window_set_title(int number, const std::string& title);
+// The size of the window's inner area, menu bar included, as last reported
+// by the window system (the requested size until then).
+int window_width(int number);
+int window_height(int number);
+int window_resize(int number, int x, int y, int width, int height);
+// An insensitive window takes no input and posts no close, size or focus events.
+int window_disable(int number, int disabled);
+int window_set_state(int number, int state);
+
+// For the rest of the toolkit.
+int window_number_of(GtkWidget* handle);  // -1 when the handle is no window of ours
+GtkWidget* window_gadget_area(int number);
+GtkWidget* window_menu_place(int number);  // the box the menu bar goes into

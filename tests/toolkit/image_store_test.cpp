@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "toolkit/image_store.h"
+
+namespace {
+
+class ImageStore : public ::testing::Test {
+protected:
+    void SetUp() override { image_store_init(); }
+    void TearDown() override { image_store_shutdown(); }
+};
+
+TEST_F(ImageStore, EmptySlotsAnswerZero)
+{
+    for (int slot : {0, 3, 15, 16, 1000, -1}) {
+        EXPECT_EQ(image_is_valid(slot), 0) << slot;
+        EXPECT_EQ(image_width(slot), 0) << slot;
+        EXPECT_EQ(image_height(slot), 0) << slot;
+        EXPECT_EQ(image_handle(slot), nullptr) << slot;
+        EXPECT_EQ(image_pixels(slot), nullptr) << slot;
+    }
+    EXPECT_EQ(image_copy(WORK_IMAGE, VIEW_IMAGE), 0);
+    EXPECT_EQ(image_is_valid(VIEW_IMAGE), 0);
+}
+
+TEST_F(ImageStore, RefusesSizesOutsideOneTo32767)
+{
+    struct SizeCase {
+        int width, height;
+        bool valid;
+    };
+    const SizeCase cases[] = {{1, 1, true},      {32767, 1, true},  {1, 32767, true},
+                              {0, 5, false},     {5, 0, false},     {-1, 5, false},
+                              {32768, 1, false}, {1, 32768, false}, {-32768, -32768, false}};
+    for (const SizeCase& c : cases) {
+        EXPECT_EQ(image_create(WORK_IMAGE, c.width, c.height), c.valid ? 1 : 0)
+            << c.width << " x " << c.height;
+        EXPECT_EQ(image_is_valid(WORK_IMAGE), c.valid ? 1 : 0);
+        if (c.valid) {
+            EXPECT_EQ(image_width(WORK_IMAGE), c.width);
+            EXPECT_EQ(image_height(WORK_IMAGE), c.height);
+        }
+    }
+}
+
+TEST_F(ImageStore, PixelsReadBackAndCopiesAreExact)
+{
+    ASSERT_EQ(image_create(WORK_IMAGE, 3, 2), 1);
+    drawing_begin(WORK_IMAGE);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            pixel_write(x, y, 0xFF000000u | colour_rgb(x * 40, y * 90, x + y));
+    drawing_end();
+    ASSERT_EQ(image_copy(WORK_IMAGE, PREVIEW_IMAGE), 1);
+    drawing_begin(PREVIEW_IMAGE);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(pixel_read(x, y), colour_rgb(x * 40, y * 90, x + y)) << x << "," << y;
+    drawing_end();
+    // The pixels are plain RGB rows, red first.
+    const std::uint8_t* p = image_pixels(PREVIEW_IMAGE);
+    EXPECT_EQ(p[(1 * 3 + 2) * 3 + 0], 80);
+    EXPECT_EQ(p[(1 * 3 + 2) * 3 + 1], 90);
+    EXPECT_EQ(p[(1 * 3 + 2) * 3 + 2], 3);
+}
+
+TEST_F(ImageStore, HandleIsTheSlotsOwnMemoryAndChangesOnRecreation)
+{
+    ASSERT_EQ(image_create(WORK_IMAGE, 4, 4), 1);
+    GdkPixbuf* first = image_handle(WORK_IMAGE);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_pixels(first), image_pixels(WORK_IMAGE));
+    EXPECT_EQ(gdk_pixbuf_get_rowstride(first), 12);
+    // A widget may still hold the old handle: its memory must stay alive.
+    g_object_ref(first);
+    ASSERT_EQ(image_create(WORK_IMAGE, 5, 5), 1);
+    EXPECT_NE(image_handle(WORK_IMAGE), first);
+    EXPECT_EQ(gdk_pixbuf_get_width(first), 4);
+    gdk_pixbuf_get_pixels(first)[47] = 7;  // still writable under ASan
+    g_object_unref(first);
+}
+
+TEST_F(ImageStore, FreeingTheDrawingTargetEndsTheDrawing)
+{
+    ASSERT_EQ(image_create(WORK_IMAGE, 2, 2), 1);
+    drawing_begin(WORK_IMAGE);
+    image_free(WORK_IMAGE);
+    EXPECT_EQ(drawing_target.pixels, nullptr);
+    pixel_write(0, 0, 0xFFFFFF);  // must not touch freed memory
+    EXPECT_EQ(pixel_read(0, 0), 0u);
+}
+
+TEST_F(ImageStore, SlotsGrowOnDemand)
+{
+    EXPECT_EQ(image_create(40, 2, 3), 1);
+    EXPECT_EQ(image_width(40), 2);
+    EXPECT_EQ(image_copy(40, 41), 1);
+    EXPECT_EQ(image_height(41), 3);
+}
+
+}  // namespace
