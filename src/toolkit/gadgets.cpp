@@ -185,14 +185,18 @@ int combo_box_gadget(int number, int x, int y, int width, int height, int flags)
         return 0;
     gpointer data = GINT_TO_POINTER(number);
     if (flags & COMBO_BOX_EDITABLE) {
+        // The text field reports every change of its text, including the one
+        // a selection from the list makes; the combo box itself reports only
+        // the first keystroke after a selection.
         record->outer = record->input = gtk_combo_box_entry_new_text();
         GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record->input));
+        g_signal_connect(entry, "changed", G_CALLBACK(on_clicked), data);
         g_signal_connect(entry, "focus-in-event", G_CALLBACK(on_focus_change), data);
         g_signal_connect(entry, "focus-out-event", G_CALLBACK(on_focus_change), data);
     } else {
         record->outer = record->input = gtk_combo_box_new_text();
+        g_signal_connect(record->input, "changed", G_CALLBACK(on_clicked), data);
     }
-    g_signal_connect(record->input, "changed", G_CALLBACK(on_clicked), data);
     gadget_place(*record);
     return 1;
 }

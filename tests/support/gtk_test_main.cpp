@@ -7,6 +7,9 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as the build does) needs no display.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     if (!gtk_init_check(&argc, &argv)) {
         std::fputs("these tests need an X display (run them through scripts/test.sh)\n", stderr);
         return 1;

@@ -1,0 +1,105 @@
+#include "app_fixture.h"
+
+#include <gtk/gtk.h>
+
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "app/object_numbers.h"
+#include "app/program.h"
+#include "toolkit/events.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/image_store.h"
+#include "toolkit/menus.h"
+
+void EditorTest::SetUp()
+{
+    int argc = 1;
+    char name[] = "brivane";
+    char* args[] = {name, nullptr};
+    char** argv = args;
+    ASSERT_TRUE(program_startup(&argc, &argv));
+    run_until_idle();
+}
+
+void EditorTest::TearDown()
+{
+    program_shutdown();
+}
+
+void EditorTest::run_until_idle()
+{
+    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    int quiet = 0;
+    while (quiet < 5 && g_get_monotonic_time() < end) {
+        const int kind = main_loop_pass(0);
+        quiet = (kind == EVENT_NONE) ? quiet + 1 : 0;
+    }
+}
+
+void EditorTest::run_until(const std::function<bool()>& condition, const char* what)
+{
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!condition()) {
+        if (g_get_monotonic_time() > end) {
+            ADD_FAILURE() << "timed out waiting for " << what;
+            return;
+        }
+        main_loop_pass(1);
+    }
+    run_until_idle();
+}
+
+void EditorTest::load_uniform_image(int width, int height, unsigned colour)
+{
+    ASSERT_EQ(image_create(WORK_IMAGE, width, height), 1);
+    drawing_begin(WORK_IMAGE);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixel_write(x, y, colour);
+    drawing_end();
+    main_window_layout();
+    run_until_idle();
+}
+
+void EditorTest::choose_menu_item(int item)
+{
+    GtkWidget* widget = menu_item_widget(MAIN_MENU, item);
+    ASSERT_NE(widget, nullptr) << "menu item " << item;
+    gtk_menu_item_activate(GTK_MENU_ITEM(widget));
+    run_until_idle();
+}
+
+void EditorTest::type_into_zoom_box(const std::string& utf8)
+{
+    GtkWidget* combo = gadget_widget(ZOOM_COMBO);
+    ASSERT_NE(combo, nullptr);
+    gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), utf8.c_str());
+    run_until_idle();
+}
+
+std::string EditorTest::menu_item_label(int item)
+{
+    GtkWidget* widget = menu_item_widget(MAIN_MENU, item);
+    if (!widget)
+        return "<no item>";
+    return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget))));
+}
+
+bool EditorTest::menu_item_sensitive(int item)
+{
+    GtkWidget* widget = menu_item_widget(MAIN_MENU, item);
+    return widget && gtk_widget_is_sensitive(widget);
+}
+
+bool EditorTest::menu_item_shows_mark(int item)
+{
+    GtkWidget* widget = menu_item_widget(MAIN_MENU, item);
+    if (!widget)
+        return false;
+    GtkWidget* image = gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(widget));
+    if (!image || gtk_image_get_storage_type(GTK_IMAGE(image)) != GTK_IMAGE_STOCK)
+        return false;
+    gchar* stock = nullptr;
+    gtk_image_get_stock(GTK_IMAGE(image), &stock, nullptr);
+    return stock && std::string(stock) == "gtk-apply" && menu_item_is_checked(MAIN_MENU, item);
+}

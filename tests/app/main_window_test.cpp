@@ -1,0 +1,243 @@
+#include <gtk/gtk.h>
+
+#include "app/main_loop.h"
+#include "app/object_numbers.h"
+#include "app/program_state.h"
+#include "app_fixture.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/image_store.h"
+#include "toolkit/menus.h"
+#include "toolkit/windows.h"
+
+namespace {
+
+const int image_items[] = {2, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22};
+const int always_items[] = {1, 3, 11, 12, 13, 23};
+const int bottom_row[] = {INFO_BUTTON, RESET_BUTTON, ZOOM_COMBO};
+
+bool gadget_visible(int number)
+{
+    GtkWidget* widget = gadget_widget(number);
+    return widget && gtk_widget_get_visible(widget) && !gadget_is_hidden(number);
+}
+
+using FreshStart = EditorTest;
+
+TEST_F(FreshStart, ShowsTheEmptyEditor)
+{
+    GtkWidget* window = window_handle(MAIN_WINDOW);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Brivane");
+    EXPECT_EQ(window_width(MAIN_WINDOW), 500);
+    EXPECT_EQ(window_height(MAIN_WINDOW), 500);
+    for (int item : image_items)
+        EXPECT_FALSE(menu_item_sensitive(item)) << "item " << item;
+    for (int item : always_items)
+        EXPECT_TRUE(menu_item_sensitive(item)) << "item " << item;
+    for (int gadget : bottom_row)
+        EXPECT_FALSE(gadget_visible(gadget)) << "gadget " << gadget;
+    EXPECT_TRUE(gadget_visible(VIEW_SCROLL_AREA));
+    EXPECT_TRUE(menu_item_shows_mark(MENU_ENGLISH));
+    EXPECT_TRUE(menu_item_shows_mark(MENU_ZOOM_100));
+    for (int item = 1; item <= 23; ++item) {
+        if (item != MENU_ENGLISH && item != MENU_ZOOM_100) {
+            EXPECT_EQ(menu_item_is_checked(MAIN_MENU, item), 0) << "item " << item;
+        }
+    }
+    EXPECT_EQ(menu_item_label(MENU_SAVE), "Save  Ctrl + S");
+    EXPECT_EQ(zoom_percent, 100.0f);
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
+}
+
+TEST_F(FreshStart, ImageMakesTheCommandsAvailable)
+{
+    load_uniform_image(8, 6, 0x102030);
+    for (int item : image_items)
+        EXPECT_TRUE(menu_item_sensitive(item)) << "item " << item;
+    for (int gadget : bottom_row)
+        EXPECT_TRUE(gadget_visible(gadget)) << "gadget " << gadget;
+    image_free(WORK_IMAGE);
+    run_until_idle();
+    EXPECT_FALSE(menu_item_sensitive(MENU_SAVE));
+    EXPECT_FALSE(gadget_visible(ZOOM_COMBO));
+}
+
+using LanguageSwitch = EditorTest;
+
+TEST_F(LanguageSwitch, RebuildsTheMenuInTheNewLanguage)
+{
+    struct LanguageCase {
+        int item;
+        int label_item;
+        const char* label;  // UTF-8
+    };
+    const LanguageCase cases[] = {
+        {MENU_GERMAN, MENU_SAVE, "Speichern Strg + S"},
+        {MENU_GERMAN, MENU_BRIGHTNESS, "Helligleit"},
+        {MENU_FRENCH, MENU_SEPIA, "S\xC3\xA9pia "},
+        {MENU_FRENCH, MENU_OPEN, "Ouvrir"},
+        {MENU_ENGLISH, MENU_OPEN, "Open  Ctrl + O"},
+    };
+    for (const LanguageCase& c : cases) {
+        choose_menu_item(c.item);
+        EXPECT_EQ(menu_item_label(c.label_item), c.label) << "after item " << c.item;
+        for (int item : {MENU_ENGLISH, MENU_GERMAN, MENU_FRENCH})
+            EXPECT_EQ(menu_item_shows_mark(item), item == c.item) << "mark " << item;
+    }
+}
+
+TEST_F(LanguageSwitch, BringsTheZoomBackTo100)
+{
+    load_uniform_image(40, 20, 0x808080);
+    choose_menu_item(MENU_ZOOM_150);
+    ASSERT_EQ(zoom_percent, 150.0f);
+    ASSERT_EQ(image_width(VIEW_IMAGE), 60);
+    choose_menu_item(MENU_GERMAN);
+    EXPECT_EQ(zoom_percent, 100.0f);
+    EXPECT_TRUE(menu_item_shows_mark(MENU_ZOOM_100));
+    EXPECT_FALSE(menu_item_shows_mark(MENU_ZOOM_150));
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
+    EXPECT_EQ(image_width(VIEW_IMAGE), 40);
+    EXPECT_TRUE(gadget_visible(ZOOM_COMBO));
+}
+
+TEST_F(LanguageSwitch, ChoosingTheMarkedLanguageDoesNothing)
+{
+    load_uniform_image(40, 20, 0x808080);
+    choose_menu_item(MENU_ZOOM_150);
+    GtkWidget* bar = menu_bar_widget(MAIN_MENU);
+    GtkWidget* combo = gadget_widget(ZOOM_COMBO);
+    choose_menu_item(MENU_ENGLISH);
+    EXPECT_EQ(menu_bar_widget(MAIN_MENU), bar);
+    EXPECT_EQ(gadget_widget(ZOOM_COMBO), combo);
+    EXPECT_EQ(zoom_percent, 150.0f);
+}
+
+using Zoom = EditorTest;
+
+TEST_F(Zoom, TypedTextFollowsTheNumberRules)
+{
+    load_uniform_image(200, 100, 0x405060);
+    struct ZoomCase {
+        const char* text;
+        float zoom;
+        int marked_item;  // 0: none
+        int view_width;
+    };
+    const ZoomCase cases[] = {
+        {"33", 33, 0, 66},
+        {"150%", 150, MENU_ZOOM_150, 300},
+        {" 75", 75, MENU_ZOOM_75, 150},
+        {"$64", 100, MENU_ZOOM_100, 200},
+        {"", 0, 0, 200},  // a view size of 0 shows the image unscaled
+        {"abc", 0, 0, 200},
+        {"-50", -50, 0, 200},
+    };
+    for (const ZoomCase& c : cases) {
+        type_into_zoom_box(c.text);
+        EXPECT_EQ(zoom_percent, c.zoom) << "text \"" << c.text << "\"";
+        for (const ZoomFactor& factor : ZOOM_FACTORS)
+            EXPECT_EQ(menu_item_shows_mark(factor.item), factor.item == c.marked_item)
+                << "text \"" << c.text << "\", item " << factor.item;
+        EXPECT_EQ(image_width(VIEW_IMAGE), c.view_width) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST_F(Zoom, MenuMarksFollowTheZoom)
+{
+    load_uniform_image(200, 100, 0x405060);
+    for (const ZoomFactor& factor : ZOOM_FACTORS) {
+        choose_menu_item(factor.item);
+        EXPECT_EQ(zoom_percent, static_cast<float>(factor.percent));
+        EXPECT_EQ(image_width(VIEW_IMAGE), 2 * factor.percent);
+        for (const ZoomFactor& other : ZOOM_FACTORS)
+            EXPECT_EQ(menu_item_shows_mark(other.item), other.item == factor.item)
+                << "after " << factor.percent << "%, item " << other.item;
+    }
+    choose_menu_item(MENU_ZOOM_200);
+    EXPECT_TRUE(menu_item_shows_mark(MENU_ZOOM_200));
+}
+
+TEST_F(Zoom, ViewGadgetShowsTheZoomedImage)
+{
+    load_uniform_image(120, 80, 0x0000FF);
+    choose_menu_item(MENU_ZOOM_50);
+    GtkWidget* view = gadget_widget(VIEW_GADGET);
+    GtkRequisition size;
+    gtk_widget_size_request(view, &size);
+    EXPECT_EQ(size.width, 60);
+    EXPECT_EQ(size.height, 40);
+}
+
+using Maximise = EditorTest;
+
+TEST_F(Maximise, MarkFollowsTheWindowState)
+{
+    choose_menu_item(MENU_MAXIMIZE);
+    run_until([] { return menu_item_is_checked(MAIN_MENU, MENU_MAXIMIZE) == 1; }, "the maximise mark");
+    EXPECT_TRUE(menu_item_shows_mark(MENU_MAXIMIZE));
+    EXPECT_GT(window_width(MAIN_WINDOW), 500);
+    choose_menu_item(MENU_MAXIMIZE);
+    run_until([] { return menu_item_is_checked(MAIN_MENU, MENU_MAXIMIZE) == 0; }, "the mark to go");
+    run_until([] { return window_width(MAIN_WINDOW) == 500; }, "the window's old size");
+}
+
+using Layout = EditorTest;
+
+TEST_F(Layout, PlacesTheGadgetsForTheWindowSize)
+{
+    load_uniform_image(10, 10, 0xFFFFFF);
+    struct LayoutCase {
+        int width, height;
+        GadgetGeometry view, scroll, info, reset, zoom;
+    };
+    // Below 101 pixels of height the view keeps its former size, below 81
+    // the scroll area does too; the buttons only move.
+    const LayoutCase cases[] = {
+        {640, 480, {0, 0, 640, 380}, {0, 0, 640, 400}, {10, 410, 100, 30}, {525, 410, 100, 30},
+         {440, 410, 75, 30}},
+        {300, 90, {0, 0, 640, 380}, {0, 0, 300, 10}, {10, 20, 100, 30}, {185, 20, 100, 30},
+         {100, 20, 75, 30}},
+        {260, 75, {0, 0, 640, 380}, {0, 0, 300, 10}, {10, 5, 100, 30}, {145, 5, 100, 30},
+         {60, 5, 75, 30}},
+    };
+    auto same = [](GadgetGeometry a, GadgetGeometry b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    for (const LayoutCase& c : cases) {
+        gtk_window_resize(GTK_WINDOW(window_handle(MAIN_WINDOW)), c.width, c.height);
+        run_until([&] { return window_width(MAIN_WINDOW) == c.width && window_height(MAIN_WINDOW) == c.height; },
+                  "the new window size");
+        const std::pair<int, GadgetGeometry> expected[] = {
+            {VIEW_GADGET, c.view}, {VIEW_SCROLL_AREA, c.scroll}, {INFO_BUTTON, c.info},
+            {RESET_BUTTON, c.reset}, {ZOOM_COMBO, c.zoom}};
+        for (const auto& [gadget, geometry] : expected) {
+            const GadgetGeometry got = gadget_geometry(gadget);
+            EXPECT_TRUE(same(got, geometry))
+                << c.width << " x " << c.height << ", gadget " << gadget << ": got (" << got.x << ", "
+                << got.y << ", " << got.width << " x " << got.height << ")";
+        }
+        // GTK really put the button there.
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(gadget_widget(RESET_BUTTON), &allocation);
+        EXPECT_EQ(allocation.x, c.reset.x);
+        EXPECT_EQ(allocation.y, c.reset.y);
+    }
+}
+
+using Closing = EditorTest;
+
+TEST_F(Closing, CloseItemAndCloseButtonEndTheLoop)
+{
+    gtk_menu_item_activate(GTK_MENU_ITEM(menu_item_widget(MAIN_MENU, MENU_CLOSE)));
+    EXPECT_EQ(main_loop_pass(0), EVENT_CLOSE_WINDOW);
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(window_handle(MAIN_WINDOW)->window));
+    event->any.send_event = TRUE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    EXPECT_EQ(main_loop_pass(0), EVENT_CLOSE_WINDOW);
+    EXPECT_TRUE(window_exists(MAIN_WINDOW)) << "the program decides when the window goes";
+}
+
+}  // namespace
