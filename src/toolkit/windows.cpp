@@ -175,6 +175,9 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     g_signal_connect(record.window, "realize", G_CALLBACK(on_realize), number_data(number));
 
     gtk_widget_show_all(record.window);
+    // Send the map request now rather than at the next main loop iteration,
+    // so the window appears while the program goes on building its contents.
+    gdk_flush();
     gadget_list_use(record.window);
     return 1;
 }

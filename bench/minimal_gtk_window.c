@@ -1,0 +1,14 @@
+/* The floor for start-up time: a GTK 2 program that opens one empty window. */
+#include <gtk/gtk.h>
+
+int main(int argc, char** argv)
+{
+    gtk_init(&argc, &argv);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "floor");
+    gtk_window_set_default_size(GTK_WINDOW(window), 500, 500);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}
