@@ -17,6 +17,7 @@ struct GadgetRecord {
     GtkWidget* container = nullptr;  // the list's container
     GtkWidget* inner_area = nullptr; // scroll area: the container of its gadgets
     GdkPixbuf* image = nullptr;      // image gadget: the image shown, one reference held
+    gulong changed_handler = 0;      // track bar: blocked while the program sets it
     int window = -1;
     int parent = -1;                 // the scroll area holding it, or -1
     GadgetGeometry geometry{0, 0, 0, 0};
@@ -33,6 +34,7 @@ struct GadgetList {
 std::vector<GadgetRecord> gadgets;
 GadgetList current_list;
 std::vector<GadgetList> outer_lists;
+int last_created = -1;  // the gadget made last, for grouping option gadgets
 
 GadgetRecord* gadget_record(int number)
 {
@@ -65,6 +67,18 @@ gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer data)
 {
     gadget_post(data);
     return FALSE;
+}
+
+void on_toggled(GtkToggleButton* button, gpointer data)
+{
+    // A group's change deactivates one option and activates another: one event.
+    if (!GTK_IS_RADIO_BUTTON(button) || gtk_toggle_button_get_active(button))
+        gadget_post(data);
+}
+
+void on_value_changed(GtkWidget*, gpointer data)
+{
+    gadget_post(data);
 }
 
 void on_scrolled(GtkAdjustment*, gpointer data)
@@ -151,6 +165,7 @@ GadgetRecord* gadget_begin(int number, GadgetKind kind, int x, int y, int width,
 
 void gadget_place(GadgetRecord& record)
 {
+    last_created = static_cast<int>(&record - gadgets.data());
     const GadgetGeometry& g = record.geometry;
     if (g.width > 0 && g.height > 0)
         gtk_widget_set_size_request(record.outer, g.width, g.height);
@@ -165,6 +180,7 @@ void gadget_table_init()
     gadgets.assign(32, GadgetRecord{});
     current_list = GadgetList{};
     outer_lists.clear();
+    last_created = -1;
 }
 
 int button_gadget(int number, int x, int y, int width, int height, const std::string& text)
@@ -174,6 +190,102 @@ int button_gadget(int number, int x, int y, int width, int height, const std::st
         return 0;
     record->outer = record->input = gtk_button_new_with_label(text_to_utf8(text).c_str());
     g_signal_connect(record->input, "clicked", G_CALLBACK(on_clicked), GINT_TO_POINTER(number));
+    gadget_place(*record);
+    return 1;
+}
+
+int checkbox_gadget(int number, int x, int y, int width, int height, const std::string& text)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_CHECKBOX, x, y, width, height);
+    if (!record)
+        return 0;
+    record->outer = record->input = gtk_check_button_new_with_label(text_to_utf8(text).c_str());
+    g_signal_connect(record->input, "toggled", G_CALLBACK(on_toggled), GINT_TO_POINTER(number));
+    gadget_place(*record);
+    return 1;
+}
+
+int option_gadget(int number, int x, int y, int width, int height, const std::string& text)
+{
+    // Look at the gadget made last before this number's old gadget goes.
+    GtkWidget* container = current_list.container;
+    GadgetRecord* previous = gadget_record(last_created);
+    GtkWidget* group_member = previous && previous->kind == GADGET_OPTION &&
+                                      previous->container == container && last_created != number
+                                  ? previous->input
+                                  : nullptr;
+    GadgetRecord* record = gadget_begin(number, GADGET_OPTION, x, y, width, height);
+    if (!record)
+        return 0;
+    const std::string label = text_to_utf8(text);
+    record->outer = record->input =
+        group_member
+            ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(group_member), label.c_str())
+            : gtk_radio_button_new_with_label(nullptr, label.c_str());
+    g_signal_connect(record->input, "toggled", G_CALLBACK(on_toggled), GINT_TO_POINTER(number));
+    gadget_place(*record);
+    return 1;
+}
+
+int text_gadget(int number, int x, int y, int width, int height, const std::string& text,
+                int flags)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_TEXT, x, y, width, height);
+    if (!record)
+        return 0;
+    record->outer = record->input = gtk_label_new(nullptr);
+    gtk_misc_set_alignment(GTK_MISC(record->input), (flags & TEXT_GADGET_CENTERED) ? 0.5f : 0.0f,
+                           0.5f);
+    gtk_label_set_justify(GTK_LABEL(record->input),
+                          (flags & TEXT_GADGET_CENTERED) ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
+    gadget_place(*record);
+    gadget_text_set(number, text);
+    return 1;
+}
+
+int string_gadget(int number, int x, int y, int width, int height, const std::string& text)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_STRING, x, y, width, height);
+    if (!record)
+        return 0;
+    record->outer = record->input = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(record->input), text_to_utf8(text).c_str());
+    g_signal_connect(record->input, "changed", G_CALLBACK(on_clicked), GINT_TO_POINTER(number));
+    gadget_place(*record);
+    return 1;
+}
+
+int spin_gadget(int number, int x, int y, int width, int height, int minimum, int maximum,
+                int flags)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_SPIN, x, y, width, height);
+    if (!record)
+        return 0;
+    // A spin box starts at its minimum.
+    GtkObject* adjustment = gtk_adjustment_new(minimum, minimum, maximum, 1, 10, 0);
+    record->outer = record->input = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), 1, 0);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(record->input), (flags & SPIN_GADGET_NUMERIC) != 0);
+    gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(record->input), GTK_UPDATE_IF_VALID);
+    g_signal_connect(record->input, "value-changed", G_CALLBACK(on_value_changed),
+                     GINT_TO_POINTER(number));
+    gadget_place(*record);
+    return 1;
+}
+
+int trackbar_gadget(int number, int x, int y, int width, int height, int minimum, int maximum)
+{
+    GadgetRecord* record = gadget_begin(number, GADGET_TRACKBAR, x, y, width, height);
+    if (!record)
+        return 0;
+    // A track bar starts at 0, or the end of its range nearest to 0.
+    const int start = minimum > 0 ? minimum : maximum < 0 ? maximum : 0;
+    GtkObject* adjustment = gtk_adjustment_new(start, minimum, maximum, 1, 10, 0);
+    record->outer = record->input = gtk_hscale_new(GTK_ADJUSTMENT(adjustment));
+    gtk_scale_set_draw_value(GTK_SCALE(record->input), FALSE);
+    // Whole numbers, whatever value a pointer position gives.
+    gtk_range_set_round_digits(GTK_RANGE(record->input), 0);
+    record->changed_handler = g_signal_connect(record->input, "value-changed",
+                                               G_CALLBACK(on_value_changed), GINT_TO_POINTER(number));
     gadget_place(*record);
     return 1;
 }
@@ -277,6 +389,18 @@ int gadget_state_set(int number, int state)
     case GADGET_COMBO_BOX:
         gtk_combo_box_set_active(GTK_COMBO_BOX(record->input), state);
         return 1;
+    case GADGET_CHECKBOX:
+    case GADGET_OPTION:
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(record->input), state != 0);
+        return 1;
+    case GADGET_SPIN:
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(record->input), state);
+        return 1;
+    case GADGET_TRACKBAR:
+        g_signal_handler_block(record->input, record->changed_handler);
+        gtk_range_set_value(GTK_RANGE(record->input), state);
+        g_signal_handler_unblock(record->input, record->changed_handler);
+        return 1;
     default:
         return 0;
     }
@@ -310,6 +434,16 @@ int gadget_state_get(int number)
     switch (record->kind) {
     case GADGET_COMBO_BOX:
         return gtk_combo_box_get_active(GTK_COMBO_BOX(record->input));
+    case GADGET_CHECKBOX:
+    case GADGET_OPTION:
+        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(record->input)) ? 1 : 0;
+    case GADGET_SPIN:
+        // Typed text counts once it is read: what the user sees is what
+        // the program gets.
+        gtk_spin_button_update(GTK_SPIN_BUTTON(record->input));
+        return gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(record->input));
+    case GADGET_TRACKBAR:
+        return static_cast<int>(gtk_range_get_value(GTK_RANGE(record->input)));
     default:
         return 0;
     }
@@ -322,7 +456,14 @@ std::string gadget_text_get(int number)
         return "";
     switch (record->kind) {
     case GADGET_BUTTON:
+    case GADGET_CHECKBOX:
+    case GADGET_OPTION:
         return text_from_utf8(gtk_button_get_label(GTK_BUTTON(record->input)));
+    case GADGET_TEXT:
+        return text_from_utf8(gtk_label_get_text(GTK_LABEL(record->input)));
+    case GADGET_STRING:
+    case GADGET_SPIN:
+        return text_from_utf8(gtk_entry_get_text(GTK_ENTRY(record->input)));
     case GADGET_COMBO_BOX:
         if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record->input)); GTK_IS_ENTRY(entry))
             return text_from_utf8(gtk_entry_get_text(GTK_ENTRY(entry)));
@@ -345,7 +486,21 @@ int gadget_text_set(int number, const std::string& text)
     const std::string utf8 = text_to_utf8(text);
     switch (record->kind) {
     case GADGET_BUTTON:
+    case GADGET_CHECKBOX:
+    case GADGET_OPTION:
         gtk_button_set_label(GTK_BUTTON(record->input), utf8.c_str());
+        return 1;
+    case GADGET_TEXT: {
+        // A carriage return breaks the line.
+        std::string lines = utf8;
+        for (char& c : lines)
+            if (c == '\r')
+                c = '\n';
+        gtk_label_set_text(GTK_LABEL(record->input), lines.c_str());
+        return 1;
+    }
+    case GADGET_STRING:
+        gtk_entry_set_text(GTK_ENTRY(record->input), utf8.c_str());
         return 1;
     case GADGET_COMBO_BOX:
         if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record->input)); GTK_IS_ENTRY(entry)) {

@@ -14,8 +14,14 @@ typedef struct _GdkPixbuf GdkPixbuf;
 enum GadgetKind {
     GADGET_NONE,
     GADGET_BUTTON,
-    GADGET_COMBO_BOX,
+    GADGET_CHECKBOX,
+    GADGET_OPTION,
+    GADGET_TEXT,
+    GADGET_STRING,
+    GADGET_SPIN,
+    GADGET_TRACKBAR,
     GADGET_IMAGE,
+    GADGET_COMBO_BOX,
     GADGET_SCROLL_AREA,
 };
 
@@ -25,10 +31,33 @@ constexpr int IMAGE_GADGET_FRAMED = 1;
 constexpr int COMBO_BOX_EDITABLE = 1;
 // Scroll area flag: a sunken border around the area.
 constexpr int SCROLL_AREA_BORDER = 1;
+// Text gadget flag: centred; without it the text is left-aligned. Either way
+// it is centred vertically, and a carriage return breaks the line.
+constexpr int TEXT_GADGET_CENTERED = 2;
+// Spin box flag: the text always shows the value in decimal.
+constexpr int SPIN_GADGET_NUMERIC = 8;
 
 void gadget_table_init();
 
 int button_gadget(int number, int x, int y, int width, int height, const std::string& text);
+int checkbox_gadget(int number, int x, int y, int width, int height, const std::string& text);
+// Option gadgets created one after another, with no other gadget between
+// them, form a group in which selecting one deselects the others; the first
+// of a group is selected when it is created.
+int option_gadget(int number, int x, int y, int width, int height, const std::string& text);
+int text_gadget(int number, int x, int y, int width, int height, const std::string& text,
+                int flags);
+// A one-line text field.
+int string_gadget(int number, int x, int y, int width, int height, const std::string& text);
+// Whole numbers from minimum to maximum. The arrows change the value by 1 and
+// post an event; so does a value set by the program when it changes the
+// shown text, and typed text once it is committed (Return, or the field
+// losing the focus, or the program reading the value).
+int spin_gadget(int number, int x, int y, int width, int height, int minimum, int maximum,
+                int flags);
+// A horizontal slider of whole numbers. Moving it posts an event; a value set
+// by the program posts none.
+int trackbar_gadget(int number, int x, int y, int width, int height, int minimum, int maximum);
 int combo_box_gadget(int number, int x, int y, int width, int height, int flags);
 // The scroll area becomes the current gadget list until gadget_list_close.
 int scroll_area_gadget(int number, int x, int y, int width, int height, int inner_width,
@@ -37,7 +66,8 @@ int image_gadget(int number, int x, int y, int width, int height, GdkPixbuf* ima
 
 // Combo box: position -1 appends, any other inserts before that position.
 int gadget_item_add(int number, int position, const std::string& text);
-// Combo box: selects the item. Image gadget: see gadget_image_set.
+// Combo box: selects the item. Check box, option: ticks (non-zero) or
+// clears. Spin box, track bar: sets the value, kept within the range.
 int gadget_state_set(int number, int state);
 // Image gadget: shows the image (null shows none) and takes its size.
 int gadget_state_set(int number, GdkPixbuf* image);
