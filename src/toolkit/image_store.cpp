@@ -13,9 +13,19 @@ struct ImageRecord {
     GdkPixbuf* pixbuf = nullptr;  // owns the pixel memory
     int width = 0;
     int height = 0;
+    std::uint64_t stamp = 0;
 };
 
 std::vector<ImageRecord> slots;
+// The slot that drawing_target points into, or -1.
+int drawing_slot = -1;
+// 64 bits: a change per nanosecond would take centuries to wrap.
+std::uint64_t last_stamp = 0;
+
+std::uint64_t stamp_next()
+{
+    return ++last_stamp;
+}
 
 ImageRecord* image_record(int slot)
 {
@@ -97,7 +107,7 @@ int image_adopt(int slot, PixelBuffer pixels, int width, int height)
     if (!pixbuf)
         return 0;
     pixels.release();
-    slots[static_cast<std::size_t>(slot)] = ImageRecord{pixbuf, width, height};
+    slots[static_cast<std::size_t>(slot)] = ImageRecord{pixbuf, width, height, stamp_next()};
     return 1;
 }
 
@@ -150,19 +160,42 @@ GdkPixbuf* image_handle(int slot)
 
 std::uint8_t* image_pixels(int slot)
 {
+    ImageRecord* record = image_record(slot);
+    if (!record)
+        return nullptr;
+    record->stamp = stamp_next();
+    return gdk_pixbuf_get_pixels(record->pixbuf);
+}
+
+const std::uint8_t* image_pixels_read(int slot)
+{
     const ImageRecord* record = image_record(slot);
     return record ? gdk_pixbuf_get_pixels(record->pixbuf) : nullptr;
+}
+
+std::uint64_t image_stamp(int slot)
+{
+    const ImageRecord* record = image_record(slot);
+    return record ? record->stamp : 0;
 }
 
 void drawing_begin(int slot)
 {
     drawing_end();
-    if (const ImageRecord* record = image_record(slot))
+    if (ImageRecord* record = image_record(slot)) {
+        record->stamp = stamp_next();
         drawing_target = DrawingTarget{gdk_pixbuf_get_pixels(record->pixbuf), record->width,
                                        record->height};
+        drawing_slot = slot;
+    }
 }
 
 void drawing_end()
 {
+    // Pixels written during the drawing are a change, whenever the stamp
+    // was last read.
+    if (ImageRecord* record = image_record(drawing_slot))
+        record->stamp = stamp_next();
+    drawing_slot = -1;
     drawing_target = DrawingTarget{};
 }

@@ -56,7 +56,18 @@ int image_create(int slot, int width, int height);
 // taking ownership of them. 0 on a bad size (the slot is then empty).
 int image_adopt(int slot, PixelBuffer pixels, int width, int height);
 // The slot's pixel rows (stride width * 3), or null for an empty slot.
+// Handing out writable memory counts as a change of the slot (see
+// image_stamp): write through the pointer before the action ends.
 std::uint8_t* image_pixels(int slot);
+// The same rows for reading only; does not count as a change.
+const std::uint8_t* image_pixels_read(int slot);
+
+// A number that changes whenever the slot's pixels or size may have changed:
+// a new image (create, adopt, copy, resize), a release, image_pixels, and the
+// beginning and end of a drawing on the slot. Stamps are never reused, by any
+// slot, so equal stamps mean the very same content. 0 for an empty slot.
+// Writing through image_handle's pixbuf is not seen: the handle is for display.
+std::uint64_t image_stamp(int slot);
 
 // Per-pixel access to one drawing target at a time. pixel_read and
 // pixel_write are plain memory accesses; outside the image they do nothing.
