@@ -1,0 +1,201 @@
+#include "imageops/channel_passes.h"
+
+#include "imageops/simd_level.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// x -> clamp(x + delta) as three byte operations, min(x, high), max(x, low)
+// and a wrapping add, which vector units do 32 or 64 bytes at a time. The
+// clamp comes first, so the add never leaves 0..255.
+struct ChannelShift {
+    std::uint8_t low;
+    std::uint8_t high;
+    std::uint8_t add;
+};
+
+ChannelShift channel_shift(int delta)
+{
+    // A delta beyond +-255 saturates every channel just as +-255 does.
+    const int d = delta < -255 ? -255 : delta > 255 ? 255 : delta;
+    return ChannelShift{static_cast<std::uint8_t>(d < 0 ? -d : 0),
+                        static_cast<std::uint8_t>(d > 0 ? 255 - d : 255),
+                        static_cast<std::uint8_t>(d & 255)};
+}
+
+void pixels_grey_plain(std::uint8_t* p, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        std::uint8_t* q = p + i * 3;
+        const auto v = static_cast<std::uint8_t>((q[0] + q[1] + q[2]) / 3);
+        q[0] = q[1] = q[2] = v;
+    }
+}
+
+void pixels_shift_plain(std::uint8_t* p, std::size_t from, std::size_t to,
+                        const ChannelShift shift[3])
+{
+    std::uint8_t table[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) {
+            const int clamped = v < shift[c].low ? shift[c].low : v > shift[c].high ? shift[c].high : v;
+            table[c][v] = static_cast<std::uint8_t>(clamped + shift[c].add);
+        }
+    for (std::size_t i = from; i < to; ++i) {
+        std::uint8_t* q = p + i * 3;
+        q[0] = table[0][q[0]];
+        q[1] = table[1][q[1]];
+        q[2] = table[2][q[2]];
+    }
+}
+
+void bytes_map_plain(std::uint8_t* p, std::size_t from, std::size_t to,
+                     const std::uint8_t table[256])
+{
+    for (std::size_t i = from; i < to; ++i)
+        p[i] = table[p[i]];
+}
+
+#if defined(__x86_64__)
+
+// Grey, 16 bytes per step in 16-bit lanes. Byte i of the output is the grey
+// value of its pixel, whose three bytes lie at i..i+2, i-1..i+1 or i-2..i
+// depending on i's place in the pixel (its phase); all three sums are formed
+// from five shifted loads and the phase picks one. v / 3 for v <= 765 is
+// exactly (v * 21846) >> 16.
+__attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, std::size_t pixels)
+{
+    const std::size_t bytes = pixels * 3;
+    if (bytes < 3 + 48 + 2)
+        return 0;
+    // Three steps of 16 bytes cover 16 pixels, so each step's phase
+    // pattern is fixed: lane l of step s has phase (16 s + l) mod 3.
+    __m256i phase0[3], phase2[3];
+    for (int s = 0; s < 3; ++s) {
+        alignas(32) std::int16_t m0[16], m2[16];
+        for (int l = 0; l < 16; ++l) {
+            m0[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 0 ? -1 : 0);
+            m2[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 2 ? -1 : 0);
+        }
+        phase0[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m0));
+        phase2[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m2));
+    }
+    const __m256i third = _mm256_set1_epi16(21846);
+    // Pixel 0 is left to the plain loop: the first step reads two bytes
+    // before its start, and the last two bytes after its end.
+    std::size_t base = 3;
+    for (; base + 48 + 2 <= bytes; base += 48) {
+        // The steps overlap by two bytes, so all three read before any
+        // writes; the next block starts on a pixel and reads nothing of
+        // this one that it uses.
+        __m128i packed[3];
+        for (int s = 0; s < 3; ++s) {
+            const std::uint8_t* q = p + base + 16 * s;
+            const __m256i bm2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 2)));
+            const __m256i bm1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 1)));
+            const __m256i b0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+            const __m256i bp1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1)));
+            const __m256i bp2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2)));
+            const __m256i middle = _mm256_add_epi16(_mm256_add_epi16(bm1, b0), bp1);
+            const __m256i first = _mm256_add_epi16(_mm256_add_epi16(b0, bp1), bp2);
+            const __m256i last = _mm256_add_epi16(_mm256_add_epi16(bm2, bm1), b0);
+            __m256i sum = _mm256_blendv_epi8(middle, first, phase0[s]);
+            sum = _mm256_blendv_epi8(sum, last, phase2[s]);
+            const __m256i grey = _mm256_mulhi_epu16(sum, third);
+            packed[s] = _mm_packus_epi16(_mm256_castsi256_si128(grey), _mm256_extracti128_si256(grey, 1));
+        }
+        for (int s = 0; s < 3; ++s)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s), packed[s]);
+    }
+    pixels_grey_plain(p, 0, 1);
+    return base / 3;
+}
+
+// The three channels repeat every 3 bytes, so 96 bytes (three vectors) have
+// a fixed pattern of limits.
+__attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, std::size_t pixels,
+                                                             const ChannelShift shift[3])
+{
+    __m256i low[3], high[3], add[3];
+    for (int s = 0; s < 3; ++s) {
+        alignas(32) std::uint8_t l[32], h[32], a[32];
+        for (int k = 0; k < 32; ++k) {
+            const ChannelShift& c = shift[(32 * s + k) % 3];
+            l[k] = c.low;
+            h[k] = c.high;
+            a[k] = c.add;
+        }
+        low[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
+        high[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(h));
+        add[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
+    }
+    const std::size_t bytes = pixels * 3;
+    std::size_t base = 0;
+    for (; base + 96 <= bytes; base += 96)
+        for (int s = 0; s < 3; ++s) {
+            __m256i* q = reinterpret_cast<__m256i*>(p + base + 32 * s);
+            __m256i v = _mm256_loadu_si256(q);
+            v = _mm256_max_epu8(_mm256_min_epu8(v, high[s]), low[s]);
+            _mm256_storeu_si256(q, _mm256_add_epi8(v, add[s]));
+        }
+    return base / 3;
+}
+
+// A 256-entry byte table in four registers: two 128-entry permutes, and
+// the index's top bit picks between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t bytes_map_avx512(
+    std::uint8_t* p, std::size_t count, const std::uint8_t table[256])
+{
+    const __m512i t0 = _mm512_loadu_si512(table);
+    const __m512i t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128);
+    const __m512i t3 = _mm512_loadu_si512(table + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i index = _mm512_loadu_si512(p + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, index, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, index, t3);
+        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high));
+    }
+    return i;
+}
+
+#endif
+
+}  // namespace
+
+void pixels_grey(std::uint8_t* rgb, std::size_t pixels)
+{
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    if (simd_level() >= SIMD_AVX2)
+        done = pixels_grey_avx2(rgb, pixels);
+#endif
+    pixels_grey_plain(rgb, done, pixels);
+}
+
+void pixels_shift(std::uint8_t* rgb, std::size_t pixels, const int delta[3])
+{
+    const ChannelShift shift[3] = {channel_shift(delta[0]), channel_shift(delta[1]),
+                                   channel_shift(delta[2])};
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    if (simd_level() >= SIMD_AVX2)
+        done = pixels_shift_avx2(rgb, pixels, shift);
+#endif
+    if (done < pixels)
+        pixels_shift_plain(rgb, done, pixels, shift);
+}
+
+void bytes_map(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[256])
+{
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    if (simd_level() >= SIMD_AVX512)
+        done = bytes_map_avx512(bytes, count, table);
+#endif
+    bytes_map_plain(bytes, done, count, table);
+}

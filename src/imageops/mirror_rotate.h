@@ -1,0 +1,16 @@
+// Mirroring and quarter turns of an image slot, in place.
+#pragma once
+
+enum MirrorRotateMode {
+    MIRROR_LEFT_RIGHT = 0,         // new (x, y) = old (W - 1 - x, y)
+    MIRROR_TOP_BOTTOM = 1,         // new (x, y) = old (x, H - 1 - y)
+    ROTATE_CLOCKWISE = 2,          // new (x, y) = old (y, H - 1 - x), H x W
+    ROTATE_COUNTER_CLOCKWISE = 3,  // new (x, y) = old (W - 1 - y, x), H x W
+};
+
+// Rearranges the slot's pixels by mode; no colour changes. Any other mode, an
+// empty slot, or memory running out for a turn leaves the slot as it was.
+void mirror_rotate(int slot, int mode);
+// The rule as it reads: a working copy of every pixel, then one write per
+// pixel through a drawing; mirror_rotate must give the same image.
+void mirror_rotate_reference(int slot, int mode);

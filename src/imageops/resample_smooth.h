@@ -1,0 +1,36 @@
+// Smooth resampling of 8-bit RGB memory by a separable cubic filter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The Mitchell-Netravali cubic with B = C = 1/3 at a distance x >= 0.
+double mitchell_kernel(double x);
+
+// The weights of one pass that maps lines of source_size pixels onto
+// target_size pixels, in flat arrays: output index i draws on taps[i]
+// source pixels from first[i] on, with the weights
+// weights[i * stride] .. weights[i * stride + taps[i] - 1].
+struct ContributionList {
+    int count = 0;
+    int stride = 0;
+    std::unique_ptr<int[]> first;
+    std::unique_ptr<int[]> taps;
+    std::unique_ptr<double[]> weights;
+};
+
+// False when memory runs out. Both sizes must be 1 or more.
+bool contribution_list_build(ContributionList& list, int source_size, int target_size);
+
+// Resamples old_w x old_h pixels (rows of old_w * 3 bytes, no gaps) into
+// target, new_w x new_h pixels. Horizontally first when new_w * old_h <=
+// new_h * old_w, else vertically first; the intermediate image is rounded to
+// 8 bits, so the order matters. False when memory runs out, target then
+// holds nothing useful. Sizes must be 1..32767.
+bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
+                     int new_w, int new_h);
+// The same, one channel at a time, the vertical pass column by column, with
+// every tap of the lists: the rule as it reads, which resample_smooth must
+// match byte for byte.
+bool resample_smooth_reference(const std::uint8_t* source, int old_w, int old_h,
+                               std::uint8_t* target, int new_w, int new_h);

@@ -1,0 +1,108 @@
+#include "image_fixture.h"
+
+#include <functional>
+
+#include "imageops/mirror_rotate.h"
+#include "imageops/resample_raw.h"
+#include "imageops/resample_smooth.h"
+#include "imageops/tone_filters.h"
+
+// The fast loops against the plain reference loops on random images of odd
+// sizes, at every vector level this processor has: the bytes must be equal.
+
+namespace {
+
+using FastReferenceTest = ImageTest;
+
+struct SlotOperation {
+    const char* name;
+    std::function<void(int)> fast;
+    std::function<void(int)> reference;
+};
+
+const SlotOperation slot_operations[] = {
+    {"grey", filter_grey, filter_grey_reference},
+    {"brightness 37", [](int s) { filter_brightness(s, 37); }, [](int s) { filter_brightness_reference(s, 37); }},
+    {"brightness -200", [](int s) { filter_brightness(s, -200); }, [](int s) { filter_brightness_reference(s, -200); }},
+    {"rgb shift", [](int s) { filter_rgb_shift(s, 255, -1, 77); }, [](int s) { filter_rgb_shift_reference(s, 255, -1, 77); }},
+    {"rgb shift beyond 255", [](int s) { filter_rgb_shift(s, -999, 300, 0); }, [](int s) { filter_rgb_shift_reference(s, -999, 300, 0); }},
+    {"mirror left-right", [](int s) { mirror_rotate(s, MIRROR_LEFT_RIGHT); }, [](int s) { mirror_rotate_reference(s, MIRROR_LEFT_RIGHT); }},
+    {"mirror top-bottom", [](int s) { mirror_rotate(s, MIRROR_TOP_BOTTOM); }, [](int s) { mirror_rotate_reference(s, MIRROR_TOP_BOTTOM); }},
+    {"rotate clockwise", [](int s) { mirror_rotate(s, ROTATE_CLOCKWISE); }, [](int s) { mirror_rotate_reference(s, ROTATE_CLOCKWISE); }},
+    {"rotate counter", [](int s) { mirror_rotate(s, ROTATE_COUNTER_CLOCKWISE); }, [](int s) { mirror_rotate_reference(s, ROTATE_COUNTER_CLOCKWISE); }},
+};
+
+const int odd_sizes[][2] = {{1, 1}, {1, 70}, {70, 1}, {17, 3}, {33, 35}, {69, 41}, {5, 67}};
+
+TEST_F(FastReferenceTest, SlotOperations)
+{
+    std::mt19937 random(1);
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        for (const auto& size : odd_sizes) {
+            const Bytes original = random_pixels(random, size[0], size[1]);
+            for (const SlotOperation& op : slot_operations) {
+                slot_fill(WORK_IMAGE, size[0], size[1], original);
+                slot_fill(PREVIEW_IMAGE, size[0], size[1], original);
+                op.fast(WORK_IMAGE);
+                op.reference(PREVIEW_IMAGE);
+                ASSERT_EQ(image_width(WORK_IMAGE), image_width(PREVIEW_IMAGE));
+                EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                    << op.name << " on " << size_name(size[0], size[1]) << " at level " << level;
+            }
+        }
+    }
+}
+
+// Every contrast amount the dialog offers builds its own table.
+TEST_F(FastReferenceTest, ContrastAtEveryAmount)
+{
+    std::mt19937 random(2);
+    const Bytes original = random_pixels(random, 45, 29);
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        for (int amount = -100; amount <= 100; ++amount) {
+            slot_fill(WORK_IMAGE, 45, 29, original);
+            slot_fill(PREVIEW_IMAGE, 45, 29, original);
+            filter_contrast(WORK_IMAGE, amount);
+            filter_contrast_reference(PREVIEW_IMAGE, amount);
+            ASSERT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                << "amount " << amount << " at level " << level;
+        }
+    }
+}
+
+// Random sizes from 1 to 70 each way, shrinking and growing, in both pass
+// orders; the test checks that both orders and both directions occurred.
+TEST_F(FastReferenceTest, Resampling)
+{
+    std::mt19937 random(3);
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        int horizontal_first = 0, vertical_first = 0, shrinks = 0, grows = 0;
+        for (int round = 0; round < 80; ++round) {
+            const int old_w = 1 + static_cast<int>(random() % 70), old_h = 1 + static_cast<int>(random() % 70);
+            const int new_w = 1 + static_cast<int>(random() % 70), new_h = 1 + static_cast<int>(random() % 70);
+            (new_w * old_h <= new_h * old_w ? horizontal_first : vertical_first) += 1;
+            shrinks += new_w < old_w || new_h < old_h;
+            grows += new_w > old_w || new_h > old_h;
+            const Bytes source = random_pixels(random, old_w, old_h);
+            const std::size_t bytes = static_cast<std::size_t>(new_w) * new_h * 3;
+            Bytes fast(bytes), reference(bytes);
+            const std::string name = size_name(old_w, old_h) + " to " + size_name(new_w, new_h) +
+                                     " at level " + std::to_string(level);
+            ASSERT_TRUE(resample_smooth(source.data(), old_w, old_h, fast.data(), new_w, new_h));
+            ASSERT_TRUE(resample_smooth_reference(source.data(), old_w, old_h, reference.data(), new_w, new_h));
+            EXPECT_EQ(fast, reference) << "smooth " << name;
+            resample_raw(source.data(), old_w, old_h, fast.data(), new_w, new_h);
+            resample_raw_reference(source.data(), old_w, old_h, reference.data(), new_w, new_h);
+            EXPECT_EQ(fast, reference) << "raw " << name;
+        }
+        EXPECT_GT(horizontal_first, 10);
+        EXPECT_GT(vertical_first, 10);
+        EXPECT_GT(shrinks, 10);
+        EXPECT_GT(grows, 10);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "image_fixture.h"
+
+#include "imageops/mirror_rotate.h"
+
+namespace {
+
+using MirrorRotateTest = ImageTest;
+
+// Pixels a..f of a 3 x 2 image, each a distinct grey.
+Bytes letters(const char* text)
+{
+    Bytes rgb;
+    for (const char* p = text; *p; ++p)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(*p), static_cast<std::uint8_t>(*p + 1),
+                               static_cast<std::uint8_t>(*p + 2)});
+    return rgb;
+}
+
+struct TurnCase {
+    int mode;
+    int width, height;
+    const char* rows;  // the new image's pixels, row after row
+};
+
+const TurnCase turn_cases[] = {
+    {MIRROR_LEFT_RIGHT, 3, 2, "cbafed"},
+    {MIRROR_TOP_BOTTOM, 3, 2, "defabc"},
+    {ROTATE_CLOCKWISE, 2, 3, "daebfc"},
+    {ROTATE_COUNTER_CLOCKWISE, 2, 3, "cfbead"},
+};
+
+TEST_F(MirrorRotateTest, SmallImageByEveryMode)
+{
+    for (const TurnCase& c : turn_cases) {
+        slot_fill(WORK_IMAGE, 3, 2, letters("abcdef"));
+        mirror_rotate(WORK_IMAGE, c.mode);
+        EXPECT_EQ(image_width(WORK_IMAGE), c.width) << "mode " << c.mode;
+        EXPECT_EQ(image_height(WORK_IMAGE), c.height) << "mode " << c.mode;
+        EXPECT_EQ(slot_bytes(WORK_IMAGE), letters(c.rows)) << "mode " << c.mode;
+    }
+}
+
+// A non-square image with odd sides, larger than the turn's tiles.
+TEST_F(MirrorRotateTest, SequencesThatGiveTheImageBack)
+{
+    struct Sequence {
+        const char* name;
+        std::vector<int> modes;
+    } const sequences[] = {
+        {"mirror left-right twice", {MIRROR_LEFT_RIGHT, MIRROR_LEFT_RIGHT}},
+        {"mirror top-bottom twice", {MIRROR_TOP_BOTTOM, MIRROR_TOP_BOTTOM}},
+        {"clockwise then counter", {ROTATE_CLOCKWISE, ROTATE_COUNTER_CLOCKWISE}},
+        {"four clockwise", {ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, ROTATE_CLOCKWISE}},
+        {"two turns are both mirrors", {ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, MIRROR_LEFT_RIGHT, MIRROR_TOP_BOTTOM}},
+    };
+    std::mt19937 random(3);
+    const Bytes original = random_pixels(random, 37, 70);
+    for (const Sequence& s : sequences) {
+        slot_fill(WORK_IMAGE, 37, 70, original);
+        for (int mode : s.modes)
+            mirror_rotate(WORK_IMAGE, mode);
+        EXPECT_EQ(image_width(WORK_IMAGE), 37) << s.name;
+        EXPECT_EQ(slot_bytes(WORK_IMAGE), original) << s.name;
+    }
+}
+
+TEST_F(MirrorRotateTest, TurnSwapsTheSize)
+{
+    for (int mode : {ROTATE_CLOCKWISE, ROTATE_COUNTER_CLOCKWISE}) {
+        slot_fill(WORK_IMAGE, 70, 1, uniform_pixels(70, 1, 1, 2, 3));
+        mirror_rotate(WORK_IMAGE, mode);
+        EXPECT_EQ(image_width(WORK_IMAGE), 1);
+        EXPECT_EQ(image_height(WORK_IMAGE), 70);
+    }
+}
+
+TEST_F(MirrorRotateTest, OnePixelAndUnknownModesChangeNothing)
+{
+    for (int mode : {0, 1, 2, 3}) {
+        slot_fill(WORK_IMAGE, 1, 1, {4, 5, 6});
+        mirror_rotate(WORK_IMAGE, mode);
+        EXPECT_EQ(slot_bytes(WORK_IMAGE), Bytes({4, 5, 6})) << "mode " << mode;
+    }
+    for (int mode : {-1, 4}) {
+        slot_fill(WORK_IMAGE, 3, 2, letters("abcdef"));
+        mirror_rotate(WORK_IMAGE, mode);
+        EXPECT_EQ(slot_bytes(WORK_IMAGE), letters("abcdef")) << "mode " << mode;
+    }
+    mirror_rotate(PREVIEW_IMAGE, ROTATE_CLOCKWISE);
+    EXPECT_EQ(image_is_valid(PREVIEW_IMAGE), 0);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "image_fixture.h"
+
+#include <functional>
+
+#include "imageops/tone_filters.h"
+
+namespace {
+
+using ToneFilterTest = ImageTest;
+
+struct ToneCase {
+    const char* name;
+    std::uint8_t in[3];
+    std::function<void(int)> filter;
+    std::uint8_t out[3];
+};
+
+void sepia(int slot)
+{
+    filter_grey(slot);
+    filter_rgb_shift(slot, 50, 25, 0);
+}
+
+const ToneCase tone_cases[] = {
+    {"grey truncates 764 / 3", {255, 255, 254}, filter_grey, {254, 254, 254}},
+    {"grey truncates 2 / 3", {1, 1, 0}, filter_grey, {0, 0, 0}},
+    {"grey weighs channels equally", {0, 0, 255}, filter_grey, {85, 85, 85}},
+    {"brightness +255 saturates", {10, 0, 255}, [](int s) { filter_brightness(s, 255); }, {255, 255, 255}},
+    {"brightness -255 is black", {200, 255, 1}, [](int s) { filter_brightness(s, -255); }, {0, 0, 0}},
+    {"brightness +7", {0, 100, 250}, [](int s) { filter_brightness(s, 7); }, {7, 107, 255}},
+    {"contrast 50 ties to even", {129, 131, 127}, [](int s) { filter_contrast(s, 50); }, {130, 132, 126}},
+    {"contrast 50 below 128", {125, 128, 0}, [](int s) { filter_contrast(s, 50); }, {124, 128, 0}},
+    {"contrast -50", {0, 255, 128}, [](int s) { filter_contrast(s, -50); }, {64, 192, 128}},
+    {"contrast 100 clamps", {200, 50, 129}, [](int s) { filter_contrast(s, 100); }, {255, 0, 130}},
+    {"contrast 10 uses a float factor", {143, 113, 128}, [](int s) { filter_contrast(s, 10); }, {145, 111, 128}},
+    {"contrast -100 is grey 128", {0, 255, 77}, [](int s) { filter_contrast(s, -100); }, {128, 128, 128}},
+    {"contrast 0 changes nothing", {0, 255, 77}, [](int s) { filter_contrast(s, 0); }, {0, 255, 77}},
+    {"rgb shift per channel", {100, 100, 100}, [](int s) { filter_rgb_shift(s, 10, -20, 300); }, {110, 80, 255}},
+    {"rgb shift clamps below", {5, 250, 0}, [](int s) { filter_rgb_shift(s, -6, 5, -1000); }, {0, 255, 0}},
+    {"sepia of grey 230", {230, 231, 229}, sepia, {255, 255, 230}},
+    {"sepia of grey 0", {0, 1, 1}, sepia, {50, 25, 0}},
+};
+
+// Each row on an image wide enough for the vector loops and their tails,
+// at every vector level: every pixel must come out the same.
+TEST_F(ToneFilterTest, ExactCasesAtEveryLevel)
+{
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        for (const ToneCase& c : tone_cases) {
+            slot_fill(WORK_IMAGE, 61, 3, uniform_pixels(61, 3, c.in[0], c.in[1], c.in[2]));
+            c.filter(WORK_IMAGE);
+            EXPECT_EQ(slot_bytes(WORK_IMAGE), uniform_pixels(61, 3, c.out[0], c.out[1], c.out[2]))
+                << c.name << " at level " << level;
+        }
+    }
+}
+
+TEST_F(ToneFilterTest, ContrastChannelFollowsTheRule)
+{
+    struct ChannelCase {
+        int c, amount, expected;
+    } const cases[] = {{129, 50, 130}, {123, 50, 120}, {255, -50, 192}, {143, 10, 145},
+                       {113, 10, 111}, {0, -100, 128}, {255, 100, 255}, {50, 100, 0}};
+    for (const ChannelCase& c : cases)
+        EXPECT_EQ(contrast_channel(c.c, c.amount), c.expected) << c.c << " at " << c.amount;
+}
+
+TEST_F(ToneFilterTest, EmptySlotIsLeftAlone)
+{
+    filter_grey(WORK_IMAGE);
+    filter_brightness(WORK_IMAGE, 10);
+    filter_contrast(WORK_IMAGE, 10);
+    filter_rgb_shift(WORK_IMAGE, 1, 2, 3);
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+}
+
+}  // namespace
