@@ -1,0 +1,22 @@
+#include "files/encoder_list.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<ImageEncoder> encoders;
+
+}  // namespace
+
+void encoder_register(const ImageEncoder& encoder)
+{
+    encoders.push_back(encoder);
+}
+
+const ImageEncoder* encoder_find(ImageFormat format)
+{
+    for (const ImageEncoder& encoder : encoders)
+        if (encoder.format == format)
+            return &encoder;
+    return nullptr;
+}
