@@ -6,9 +6,12 @@
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
+#include "files/save_action.h"
+#include "imageops/tone_filters.h"
 #include "text/catalogue.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
+#include "toolkit/image_store.h"
 #include "toolkit/menus.h"
 #include "toolkit/text_number.h"
 #include "toolkit/windows.h"
@@ -57,8 +60,20 @@ void maximize_toggle()
 void menu_dispatch(int item)
 {
     switch (item) {
+    case MENU_SAVE:
+        save_action();
+        return;
     case MENU_CLOSE:
         last_event_kind = EVENT_CLOSE_WINDOW;
+        return;
+    case MENU_BLACK_WHITE:
+        filter_grey(WORK_IMAGE);
+        main_window_layout();
+        return;
+    case MENU_SEPIA:
+        filter_grey(WORK_IMAGE);
+        filter_rgb_shift(WORK_IMAGE, 50, 25, 0);
+        main_window_layout();
         return;
     case MENU_ENGLISH:
     case MENU_GERMAN:

@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
+#include "files/jpeg_encoder.h"
+#include "files/png_encoder.h"
 #include "text/catalogue.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
@@ -22,6 +24,8 @@ bool program_startup(int* argc, char*** argv)
     window_table_init();
     menu_table_init();
     zoom_percent = 100.0f;
+    jpeg_encoder_register();
+    png_encoder_register();
     current_path.clear();
     save_path.clear();
     jpeg_quality = 0;

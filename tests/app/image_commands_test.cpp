@@ -1,0 +1,37 @@
+#include "app/object_numbers.h"
+#include "app_fixture.h"
+#include "toolkit/image_store.h"
+
+namespace {
+
+using ImageCommands = EditorTest;
+
+// Black'n White averages the channels; Sepia does that, then adds 50 to red
+// and 25 to green, clamped.
+TEST_F(ImageCommands, GreyAndSepiaChangeTheImageAndTheView)
+{
+    struct CommandCase {
+        int item;
+        Colour before;
+        Colour after;
+    };
+    const CommandCase cases[] = {
+        {MENU_BLACK_WHITE, colour_rgb(10, 200, 30), colour_rgb(80, 80, 80)},
+        {MENU_BLACK_WHITE, colour_rgb(255, 255, 254), colour_rgb(254, 254, 254)},
+        {MENU_SEPIA, colour_rgb(10, 200, 30), colour_rgb(130, 105, 80)},
+        {MENU_SEPIA, colour_rgb(255, 255, 255), colour_rgb(255, 255, 255)},
+        {MENU_SEPIA, colour_rgb(0, 0, 0), colour_rgb(50, 25, 0)},
+        {MENU_SEPIA, colour_rgb(250, 230, 200), colour_rgb(255, 251, 226)},
+    };
+    for (const CommandCase& c : cases) {
+        load_uniform_image(5, 3, c.before);
+        choose_menu_item(c.item);
+        for (int slot : {WORK_IMAGE, VIEW_IMAGE}) {
+            drawing_begin(slot);
+            EXPECT_EQ(pixel_read(4, 2), c.after) << "item " << c.item << ", slot " << slot;
+            drawing_end();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "modal_answers.h"
+
+#include <gtk/gtk.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The innermost visible modal dialog: one that no other visible modal
+// dialog stands over.
+GtkWidget* modal_dialog()
+{
+    std::vector<GtkWidget*> dialogs;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it; it = it->next) {
+        GtkWidget* window = GTK_WIDGET(it->data);
+        if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(window) &&
+            gtk_window_get_modal(GTK_WINDOW(window)))
+            dialogs.push_back(window);
+    }
+    g_list_free(windows);
+    for (GtkWidget* candidate : dialogs) {
+        bool covered = false;
+        for (GtkWidget* other : dialogs)
+            if (gtk_window_get_transient_for(GTK_WINDOW(other)) == GTK_WINDOW(candidate))
+                covered = true;
+        if (!covered)
+            return candidate;
+    }
+    return nullptr;
+}
+
+GtkWidget* first_entry(GtkWidget* widget)
+{
+    if (GTK_IS_ENTRY(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* it = children; it && !found; it = it->next)
+        found = first_entry(GTK_WIDGET(it->data));
+    g_list_free(children);
+    return found;
+}
+
+std::string message_text(GtkWidget* dialog)
+{
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+ModalKind kind_of(GtkWidget* dialog)
+{
+    if (GTK_IS_FILE_CHOOSER_DIALOG(dialog))
+        return ModalKind::FILE_CHOOSER;
+    if (GTK_IS_MESSAGE_DIALOG(dialog))
+        return ModalKind::MESSAGE_BOX;
+    return ModalKind::INPUT_BOX;
+}
+
+void close_dialog(GtkWidget* dialog)
+{
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+}
+
+// In open mode the chooser selects a file only once its folder has loaded.
+bool chooser_ready(GtkFileChooser* chooser, const std::string& path)
+{
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
+        return true;
+    gchar* selected = gtk_file_chooser_get_filename(chooser);
+    const bool ready = selected && path == selected;
+    g_free(selected);
+    return ready;
+}
+
+}  // namespace
+
+ModalAnswers::ModalAnswers(std::vector<ModalAnswer> answers) : answers_(std::move(answers))
+{
+    source_ = g_timeout_add(20, reinterpret_cast<GSourceFunc>(&ModalAnswers::on_tick), this);
+}
+
+ModalAnswers::~ModalAnswers()
+{
+    g_source_remove(source_);
+}
+
+int ModalAnswers::on_tick(void* self)
+{
+    return static_cast<ModalAnswers*>(self)->tick() ? TRUE : FALSE;
+}
+
+bool ModalAnswers::tick()
+{
+    GtkWidget* dialog = modal_dialog();
+    if (!dialog) {
+        answered_.clear();
+        return true;
+    }
+    // A file chooser that was answered may stay up a moment while it checks
+    // the name; it then closes or asks its own question.
+    for (void* done : answered_)
+        if (done == dialog)
+            return true;
+    const ModalKind kind = kind_of(dialog);
+    if (handled_ != dialog) {
+        if (next_ >= answers_.size() || answers_[next_].kind != kind) {
+            unexpected_.push_back(gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : "(untitled)");
+            close_dialog(dialog);
+            return true;
+        }
+        handled_ = dialog;
+        const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+        seen_.push_back(ModalSeen{kind, title ? title : "",
+                                  kind == ModalKind::MESSAGE_BOX ? message_text(dialog) : ""});
+        const ModalAnswer& answer = answers_[next_];
+        if (kind == ModalKind::FILE_CHOOSER && answer.accept) {
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+            if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+                gchar* folder = g_path_get_dirname(answer.text.c_str());
+                gchar* name = g_path_get_basename(answer.text.c_str());
+                gchar* shown = g_filename_display_name(name);
+                gtk_file_chooser_set_current_folder(chooser, folder);
+                gtk_file_chooser_set_current_name(chooser, shown);
+                g_free(shown);
+                g_free(name);
+                g_free(folder);
+            } else {
+                gtk_file_chooser_set_filename(chooser, answer.text.c_str());
+            }
+        }
+        if (kind == ModalKind::INPUT_BOX) {
+            if (GtkWidget* entry = first_entry(dialog))
+                gtk_entry_set_text(GTK_ENTRY(entry), answer.text.c_str());
+        }
+    }
+    const ModalAnswer& answer = answers_[next_];
+    if (kind == ModalKind::FILE_CHOOSER && answer.accept &&
+        !chooser_ready(GTK_FILE_CHOOSER(dialog), answer.text))
+        return true;  // ask again on the next tick
+    ++next_;
+    handled_ = nullptr;
+    answered_.push_back(dialog);
+    if (!answer.accept)
+        close_dialog(dialog);
+    else if (kind == ModalKind::INPUT_BOX)
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    else
+        // A message box has one button whatever it answers; GTK's question
+        // before replacing a file takes this answer as "Replace".
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return true;
+}

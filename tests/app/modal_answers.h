@@ -1,0 +1,47 @@
+// Answers the modal dialogs that an action opens, from inside GTK's nested
+// loop, as a user would: a file chooser gets a path, an input box a text, a
+// message box is read and closed. A modal dialog that no answer expects is
+// recorded and closed, so it fails the test instead of hanging it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ModalKind { FILE_CHOOSER, INPUT_BOX, MESSAGE_BOX };
+
+struct ModalAnswer {
+    ModalKind kind;
+    std::string text;     // the path (file system bytes) or the typed text
+    bool accept = true;   // false: cancel, or close the box with its close button
+};
+
+struct ModalSeen {
+    ModalKind kind;
+    std::string title;    // UTF-8
+    std::string text;     // message boxes: the message, UTF-8
+};
+
+class ModalAnswers {
+public:
+    explicit ModalAnswers(std::vector<ModalAnswer> answers);
+    ~ModalAnswers();
+    ModalAnswers(const ModalAnswers&) = delete;
+    ModalAnswers& operator=(const ModalAnswers&) = delete;
+
+    const std::vector<ModalSeen>& seen() const { return seen_; }
+    // Answers still waiting for their dialog.
+    std::size_t unused() const { return answers_.size() - next_; }
+    const std::vector<std::string>& unexpected() const { return unexpected_; }
+
+private:
+    static int on_tick(void* self);
+    bool tick();
+
+    std::vector<ModalAnswer> answers_;
+    std::size_t next_ = 0;
+    std::vector<ModalSeen> seen_;
+    std::vector<std::string> unexpected_;
+    void* handled_ = nullptr;   // the dialog being answered
+    std::vector<void*> answered_;  // dialogs answered while some are still up
+    unsigned source_ = 0;
+};
