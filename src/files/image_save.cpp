@@ -7,11 +7,12 @@ namespace {
 
 // The store keeps each image as top-first RGB rows, exactly what the
 // writers read, so the save buffer is a view of the slot's own memory and
-// no copy of the image is made.
+// no copy of the image is made. The read-only access leaves the slot
+// unchanged in the store's eyes, so saving renders nothing again.
 SaveBuffer save_buffer_of(int slot)
 {
     SaveBuffer buffer;
-    buffer.rows = image_pixels(slot);
+    buffer.rows = image_pixels_read(slot);
     buffer.width = image_width(slot);
     buffer.height = image_height(slot);
     buffer.stride = static_cast<std::size_t>(buffer.width) * 3;

@@ -58,14 +58,17 @@ TEST_F(ImageSave, RefusesWhatCannotBeSaved)
     }
 }
 
+// Saving neither changes the pixels nor counts as a change of the slot.
 TEST_F(ImageSave, LeavesTheImageAlone)
 {
     const Pixmap image = image_make_noise(7, 5, 3);
+    const std::uint64_t stamp = image_stamp(WORK_IMAGE);
     for (ImageFormat format : {IMAGE_FORMAT_BMP, IMAGE_FORMAT_JPEG, IMAGE_FORMAT_PNG}) {
         ASSERT_EQ(image_save(WORK_IMAGE, path("out"), format, 3), 1);
+        EXPECT_EQ(image_stamp(WORK_IMAGE), stamp);
         ASSERT_EQ(image_width(WORK_IMAGE), 7);
         ASSERT_EQ(image_height(WORK_IMAGE), 5);
-        EXPECT_TRUE(std::equal(image.rgb.begin(), image.rgb.end(), image_pixels(WORK_IMAGE)));
+        EXPECT_TRUE(std::equal(image.rgb.begin(), image.rgb.end(), image_pixels_read(WORK_IMAGE)));
     }
 }
 
