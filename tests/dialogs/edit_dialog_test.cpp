@@ -1,0 +1,72 @@
+#include <gtk/gtk.h>
+
+#include "app/object_numbers.h"
+#include "dialog_test_support.h"
+#include "dialogs/dialog_gadgets.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/image_store.h"
+#include "toolkit/windows.h"
+
+namespace {
+
+using EditDialogFrame = DialogTest;
+
+TEST_F(EditDialogFrame, OpensOverTheInsensitiveMainWindowAndRefusesASecondDialog)
+{
+    load_random_image(40, 30, 7);
+    run_dialog(EDIT_BRIGHTNESS,
+               {window_size_is(EDIT_WINDOW, 200, 320),
+                act([] {
+                    GtkWidget* window = window_handle(EDIT_WINDOW);
+                    GdkPixbuf* preview = image_handle(PREVIEW_IMAGE);
+                    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(window)),
+                              GTK_WINDOW(window_handle(MAIN_WINDOW)));
+                    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(window)));
+                    EXPECT_FALSE(widget_sensitive(MAIN_WINDOW));
+
+                    EXPECT_EQ(edit_dialog(EDIT_CONTRAST), 0);
+                    EXPECT_EQ(window_handle(EDIT_WINDOW), window);
+                    EXPECT_EQ(image_handle(PREVIEW_IMAGE), preview);
+                    EXPECT_EQ(gadget_kind(CONTRAST_TRACKBAR), GADGET_NONE);
+                    EXPECT_EQ(gadget_kind(BRIGHTNESS_TRACKBAR), GADGET_TRACKBAR);
+                    EXPECT_FALSE(widget_sensitive(MAIN_WINDOW));
+                }),
+                act([] { button_click(CANCEL_BUTTON); })});
+    EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
+}
+
+struct EndCase {
+    EditMode mode;
+    int end_gadget;  // -1: the window's close button
+};
+
+const EndCase END_CASES[] = {
+    {EDIT_BRIGHTNESS, CANCEL_BUTTON}, {EDIT_RGB, -1},          {EDIT_RESIZE, CANCEL_BUTTON},
+    {EDIT_MIRROR_ROTATE, -1},         {EDIT_INFO, -1},
+};
+
+// The view shows what WORK_IMAGE holds after every dialog, also after one
+// that changed nothing: here the image changes behind the view's back
+// before the dialog opens, and only the dialog's layout can show it.
+TEST_F(EditDialogFrame, LaysTheMainWindowOutAgainAfterEveryDialog)
+{
+    load_random_image(30, 20, 8);
+    unsigned shade = 0;
+    for (const EndCase& c : END_CASES) {
+        SCOPED_TRACE(c.mode);
+        shade += 0x101010;
+        drawing_begin(WORK_IMAGE);
+        pixel_write(3, 4, shade);
+        drawing_end();
+        run_dialog(c.mode, {act([&] {
+                       if (c.end_gadget < 0)
+                           window_close_button(EDIT_WINDOW);
+                       else
+                           button_click(c.end_gadget);
+                   })});
+        EXPECT_TRUE(slot_image(VIEW_IMAGE) == slot_image(WORK_IMAGE));
+        EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
+    }
+}
+
+}  // namespace

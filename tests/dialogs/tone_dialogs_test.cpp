@@ -1,0 +1,213 @@
+#include <gtk/gtk.h>
+
+#include "app/object_numbers.h"
+#include "dialog_test_support.h"
+#include "dialogs/dialog_gadgets.h"
+#include "imageops/tone_filters.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/image_store.h"
+#include "toolkit/windows.h"
+
+namespace {
+
+using ToneDialogs = DialogTest;
+
+void on_value_changed(GtkWidget*, gpointer count)
+{
+    ++*static_cast<int*>(count);
+}
+
+void count_changes(int number, int* count)
+{
+    g_signal_connect(gadget_widget(number), "value-changed", G_CALLBACK(on_value_changed), count);
+}
+
+TEST_F(ToneDialogs, TrackBarSetsItsSpinBoxOnceAndOkAppliesTheAmount)
+{
+    load_random_image(64, 48, 1);
+    const SlotImage expected =
+        slot_after(WORK_IMAGE, [](int slot) { filter_brightness(slot, 37); });
+    int trackbar_changes = 0;
+    int spin_changes = 0;
+    run_dialog(EDIT_BRIGHTNESS,
+               {act([&] {
+                    EXPECT_FALSE(widget_sensitive(MAIN_WINDOW));
+                    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window_handle(EDIT_WINDOW))),
+                                 "Change the brightness");
+                    EXPECT_EQ(trackbar_shown(BRIGHTNESS_TRACKBAR), 0);
+                    EXPECT_EQ(spin_shown(VALUE_SPIN), 0);
+                    EXPECT_EQ(spin_text(VALUE_SPIN), "0");
+                    count_changes(BRIGHTNESS_TRACKBAR, &trackbar_changes);
+                    count_changes(VALUE_SPIN, &spin_changes);
+                    trackbar_move(BRIGHTNESS_TRACKBAR, 37);
+                }),
+                act([&] {
+                    EXPECT_EQ(spin_text(VALUE_SPIN), "37");
+                    EXPECT_EQ(trackbar_shown(BRIGHTNESS_TRACKBAR), 37);
+                    EXPECT_EQ(trackbar_changes, 1);
+                    EXPECT_EQ(spin_changes, 1);
+                }),
+                // A tick later nothing more has happened: the exchange stopped.
+                act([&] {
+                    EXPECT_EQ(trackbar_changes, 1);
+                    EXPECT_EQ(spin_changes, 1);
+                    button_click(OK_BUTTON);
+                })});
+    EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+    EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
+}
+
+struct LimitCase {
+    EditMode mode;
+    int trackbar;
+    int limit;
+};
+
+const LimitCase LIMIT_CASES[] = {
+    {EDIT_BRIGHTNESS, BRIGHTNESS_TRACKBAR, 255},
+    {EDIT_CONTRAST, CONTRAST_TRACKBAR, 100},
+    {EDIT_RGB, RED_TRACKBAR, 255},
+};
+
+TEST_F(ToneDialogs, ArrowsStopAtTheLimitsAndTheTrackBarFollows)
+{
+    load_random_image(20, 10, 2);
+    const SlotImage before = slot_image(WORK_IMAGE);
+    for (const LimitCase& c : LIMIT_CASES) {
+        SCOPED_TRACE(c.mode);
+        const int top = c.limit;
+        const int bottom = -c.limit;
+        run_dialog(c.mode,
+                   {act([&] {
+                        GtkAdjustment* bar =
+                            gtk_range_get_adjustment(GTK_RANGE(gadget_widget(c.trackbar)));
+                        GtkAdjustment* spin = gtk_spin_button_get_adjustment(
+                            GTK_SPIN_BUTTON(gadget_widget(VALUE_SPIN)));
+                        EXPECT_EQ(gtk_adjustment_get_lower(bar), bottom);
+                        EXPECT_EQ(gtk_adjustment_get_upper(bar), top);
+                        EXPECT_EQ(gtk_adjustment_get_lower(spin), bottom);
+                        EXPECT_EQ(gtk_adjustment_get_upper(spin), top);
+                        trackbar_move(c.trackbar, 1000);
+                    }),
+                    act([&] {
+                        EXPECT_EQ(spin_shown(VALUE_SPIN), top);
+                        spin_arrow(VALUE_SPIN, true);
+                    }),
+                    act([&] {
+                        EXPECT_EQ(spin_shown(VALUE_SPIN), top);
+                        EXPECT_EQ(trackbar_shown(c.trackbar), top);
+                        spin_arrow(VALUE_SPIN, false);
+                    }),
+                    act([&] {
+                        EXPECT_EQ(spin_shown(VALUE_SPIN), top - 1);
+                        EXPECT_EQ(trackbar_shown(c.trackbar), top - 1);
+                        trackbar_move(c.trackbar, -1000);
+                    }),
+                    act([&] { spin_arrow(VALUE_SPIN, false); }),
+                    act([&] {
+                        EXPECT_EQ(spin_shown(VALUE_SPIN), bottom);
+                        EXPECT_EQ(trackbar_shown(c.trackbar), bottom);
+                        button_click(CANCEL_BUTTON);
+                    })});
+        EXPECT_TRUE(slot_image(WORK_IMAGE) == before);
+    }
+}
+
+TEST_F(ToneDialogs, PreviewStartsAgainFromTheReducedCopy)
+{
+    load_random_image(300, 200, 3);
+    const SlotImage before = slot_image(WORK_IMAGE);
+    SlotImage first;
+    SlotImage expected;
+    run_dialog(EDIT_BRIGHTNESS,
+               {act([&] {
+                    expected = slot_after(PREVIEW_SOURCE_IMAGE,
+                                          [](int slot) { filter_brightness(slot, 50); });
+                    trackbar_move(BRIGHTNESS_TRACKBAR, 50);
+                }),
+                act([] { button_click(PREVIEW_BUTTON); }),
+                act([&] {
+                    first = slot_image(PREVIEW_IMAGE);
+                    button_click(PREVIEW_BUTTON);
+                }),
+                act([&] {
+                    EXPECT_TRUE(slot_image(PREVIEW_IMAGE) == first);
+                    GtkRequisition size;
+                    gtk_widget_size_request(gadget_widget(PREVIEW_GADGET), &size);
+                    EXPECT_EQ(size.width, 143);
+                    EXPECT_EQ(size.height, 95);
+                    button_click(CANCEL_BUTTON);
+                })});
+    EXPECT_TRUE(first == expected);
+    EXPECT_EQ(first.width, 143);
+    EXPECT_TRUE(slot_image(WORK_IMAGE) == before);
+}
+
+TEST_F(ToneDialogs, CloseButtonChangesNothing)
+{
+    load_random_image(40, 30, 4);
+    const SlotImage before = slot_image(WORK_IMAGE);
+    run_dialog(EDIT_CONTRAST, {act([] { trackbar_move(CONTRAST_TRACKBAR, 60); }),
+                               act([] { button_click(PREVIEW_BUTTON); }),
+                               act([] { window_close_button(EDIT_WINDOW); })});
+    EXPECT_TRUE(slot_image(WORK_IMAGE) == before);
+    EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
+}
+
+// Typed text counts as soon as it is committed (Return, leaving the field)
+// or read: the track bar follows it, Preview and OK apply it.
+TEST_F(ToneDialogs, TypedAmountIsWhatPreviewAndOkApply)
+{
+    load_random_image(40, 30, 5);
+    const SlotImage expected =
+        slot_after(WORK_IMAGE, [](int slot) { filter_brightness(slot, 80); });
+    SlotImage preview_expected;
+    run_dialog(EDIT_BRIGHTNESS,
+               {act([] {
+                    spin_type(VALUE_SPIN, "80");
+                    spin_commit(VALUE_SPIN);
+                }),
+                act([&] {
+                    EXPECT_EQ(trackbar_shown(BRIGHTNESS_TRACKBAR), 80);
+                    preview_expected = slot_after(PREVIEW_SOURCE_IMAGE,
+                                                  [](int slot) { filter_brightness(slot, -30); });
+                    spin_type(VALUE_SPIN, "-30");
+                    button_click(PREVIEW_BUTTON);
+                }),
+                act([&] {
+                    EXPECT_TRUE(slot_image(PREVIEW_IMAGE) == preview_expected);
+                    EXPECT_EQ(trackbar_shown(BRIGHTNESS_TRACKBAR), -30);
+                    spin_type(VALUE_SPIN, "80");
+                    button_click(OK_BUTTON);
+                })});
+    EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+}
+
+TEST_F(ToneDialogs, RgbPassesRedGreenBlueInThatOrder)
+{
+    load_random_image(40, 30, 6);
+    const SlotImage expected =
+        slot_after(WORK_IMAGE, [](int slot) { filter_rgb_shift(slot, 10, -20, 5); });
+    run_dialog(EDIT_RGB,
+               {window_size_is(EDIT_WINDOW, 200, 600),
+                act([] {
+                    EXPECT_EQ(gadget_text_get(RED_LABEL), "Red");
+                    EXPECT_EQ(gadget_text_get(BLUE_LABEL), "Blue");
+                    EXPECT_EQ(gadget_geometry(OK_BUTTON).y, 550);
+                    trackbar_move(RED_TRACKBAR, 10);
+                    trackbar_move(GREEN_TRACKBAR, -20);
+                }),
+                act([] { spin_arrow(BLUE_SPIN, true); }),
+                act([] { trackbar_move(BLUE_TRACKBAR, 4); }),
+                act([] { spin_arrow(BLUE_SPIN, true); }),
+                act([] {
+                    EXPECT_EQ(spin_shown(VALUE_SPIN), 10);
+                    EXPECT_EQ(spin_shown(GREEN_SPIN), -20);
+                    EXPECT_EQ(spin_shown(BLUE_SPIN), 5);
+                    EXPECT_EQ(trackbar_shown(BLUE_TRACKBAR), 5);
+                    button_click(OK_BUTTON);
+                })});
+    EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+}
+
+}  // namespace
