@@ -278,6 +278,11 @@ int window_set_state(int number, int state)
     return 1;
 }
 
+int window_table_size()
+{
+    return static_cast<int>(windows.size());
+}
+
 int window_number_of(GtkWidget* handle)
 {
     if (!handle)

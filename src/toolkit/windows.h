@@ -48,6 +48,7 @@ int window_disable(int number, int disabled);
 int window_set_state(int number, int state);
 
 // For the rest of the toolkit.
+int window_table_size();  // one more than the highest number a window may have
 int window_number_of(GtkWidget* handle);  // -1 when the handle is no window of ours
 GtkWidget* window_gadget_area(int number);
 GtkWidget* window_menu_place(int number);  // the box the menu bar goes into

@@ -1,0 +1,43 @@
+#include "toolkit/busy_cursor.h"
+
+#include <gtk/gtk.h>
+
+#include "toolkit/windows.h"
+
+namespace {
+
+int depth = 0;
+
+void cursor_set_everywhere(GdkCursor* cursor)
+{
+    for (int number = 0; number < window_table_size(); ++number) {
+        GtkWidget* window = window_handle(number);
+        if (window && gtk_widget_get_realized(window))
+            gdk_window_set_cursor(gtk_widget_get_window(window), cursor);
+    }
+    // The work that follows keeps the main loop from running: send the
+    // change to the display now.
+    gdk_flush();
+}
+
+}  // namespace
+
+BusyCursor::BusyCursor()
+{
+    if (depth++ > 0)
+        return;
+    GdkCursor* watch = gdk_cursor_new(GDK_WATCH);
+    cursor_set_everywhere(watch);
+    gdk_cursor_unref(watch);
+}
+
+BusyCursor::~BusyCursor()
+{
+    if (--depth == 0)
+        cursor_set_everywhere(nullptr);
+}
+
+bool busy_cursor_shown()
+{
+    return depth > 0;
+}
