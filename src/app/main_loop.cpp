@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
+#include "dialogs/edit_dialog.h"
 #include "files/save_action.h"
 #include "imageops/tone_filters.h"
 #include "text/catalogue.h"
@@ -63,6 +64,21 @@ void menu_dispatch(int item)
     case MENU_SAVE:
         save_action();
         return;
+    case MENU_BRIGHTNESS:
+        edit_dialog(EDIT_BRIGHTNESS);
+        return;
+    case MENU_CONTRAST:
+        edit_dialog(EDIT_CONTRAST);
+        return;
+    case MENU_RGB_VALUES:
+        edit_dialog(EDIT_RGB);
+        return;
+    case MENU_RESIZE:
+        edit_dialog(EDIT_RESIZE);
+        return;
+    case MENU_MIRROR_ROTATE:
+        edit_dialog(EDIT_MIRROR_ROTATE);
+        return;
     case MENU_CLOSE:
         last_event_kind = EVENT_CLOSE_WINDOW;
         return;
@@ -96,6 +112,9 @@ void menu_dispatch(int item)
 void gadget_dispatch(int gadget)
 {
     switch (gadget) {
+    case INFO_BUTTON:
+        edit_dialog(EDIT_INFO);
+        return;
     case ZOOM_COMBO:
         zoom_set(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(text_to_integer(gadget_text_get(ZOOM_COMBO)))));
