@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 DrawingTarget drawing_target;
 
 namespace {
@@ -35,9 +40,91 @@ ImageRecord* image_record(int slot)
     return record->pixbuf ? record : nullptr;
 }
 
-void release_pixels(guchar* pixels, gpointer)
+// Large pixel blocks released by images are kept for the next allocation of
+// a similar size instead of going back to the system. Memory the system
+// hands out afresh costs a page fault per page on first touch, which on
+// some virtual machines costs more than the operation that fills it: a
+// quarter turn or a zoom change of a 24-megapixel image would mostly wait
+// for faults. Small blocks are left to malloc, which recycles them anyway.
+struct SpareBlock {
+    std::uint8_t* pixels;
+    std::size_t bytes;  // at least this many are usable
+};
+
+const std::size_t SPARE_MIN_BYTES = std::size_t{4} << 20;
+const std::size_t SPARE_COUNT = 2;
+// Oldest first; none kept between image_store_shutdown and image_store_init.
+std::vector<SpareBlock> spare_blocks;
+bool spares_kept = false;
+
+void spare_block_keep(std::uint8_t* pixels, std::size_t bytes)
 {
-    std::free(pixels);
+    if (!pixels)
+        return;
+    if (!spares_kept || bytes < SPARE_MIN_BYTES) {
+        std::free(pixels);
+        return;
+    }
+    if (spare_blocks.size() == SPARE_COUNT) {
+        std::free(spare_blocks.front().pixels);
+        spare_blocks.erase(spare_blocks.begin());
+    }
+    spare_blocks.push_back(SpareBlock{pixels, bytes});
+}
+
+// The smallest spare block that holds `bytes` without wasting more than as
+// much again, or null.
+std::uint8_t* spare_block_take(std::size_t bytes)
+{
+    auto best = spare_blocks.end();
+    for (auto block = spare_blocks.begin(); block != spare_blocks.end(); ++block)
+        if (block->bytes >= bytes && block->bytes / 2 <= bytes &&
+            (best == spare_blocks.end() || block->bytes < best->bytes))
+            best = block;
+    if (best == spare_blocks.end())
+        return nullptr;
+    std::uint8_t* pixels = best->pixels;
+    spare_blocks.erase(best);
+    return pixels;
+}
+
+// Asks for huge pages under a fresh large block: one fault per 2 MiB
+// instead of per 4 KiB, and on virtual machines that hand freed small pages
+// back to the host, the difference between seconds and milliseconds for a
+// 24-megapixel zoom. A refusal only costs speed.
+void huge_pages_advise(std::uint8_t* pixels, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)pixels;
+    (void)bytes;
+#endif
+}
+
+void spare_blocks_free()
+{
+    for (const SpareBlock& block : spare_blocks)
+        std::free(block.pixels);
+    spare_blocks.clear();
+}
+
+std::size_t pixel_bytes(int width, int height)
+{
+    // At most 32767 * 32767 * 3 bytes: fits size_t on every platform we build for.
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+}
+
+// The pixbuf's destroy function; data holds the image's size in bytes,
+// which the block (from any malloc) holds at least.
+void release_pixels(guchar* pixels, gpointer data)
+{
+    spare_block_keep(pixels, reinterpret_cast<std::uintptr_t>(data));
 }
 
 void record_release(ImageRecord& record)
@@ -61,9 +148,19 @@ PixelBuffer pixel_buffer_allocate(int width, int height)
 {
     if (!image_size_is_valid(width, height))
         return nullptr;
-    // At most 32767 * 32767 * 3 bytes: fits size_t on every platform we build for.
-    std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    return PixelBuffer(static_cast<std::uint8_t*>(std::malloc(bytes)));
+    const std::size_t bytes = pixel_bytes(width, height);
+    if (std::uint8_t* spare = spare_block_take(bytes))
+        return PixelBuffer(spare);
+    PixelBuffer pixels(static_cast<std::uint8_t*>(std::malloc(bytes)));
+    if (pixels && bytes >= SPARE_MIN_BYTES)
+        huge_pages_advise(pixels.get(), bytes);
+    return pixels;
+}
+
+void pixel_buffer_release(PixelBuffer pixels, int width, int height)
+{
+    if (image_size_is_valid(width, height))
+        spare_block_keep(pixels.release(), pixel_bytes(width, height));
 }
 
 void image_store_init()
@@ -72,14 +169,17 @@ void image_store_init()
     for (ImageRecord& record : slots)
         record_release(record);
     slots.assign(16, ImageRecord{});
+    spares_kept = true;
 }
 
 void image_store_shutdown()
 {
     drawing_end();
+    spares_kept = false;
     for (ImageRecord& record : slots)
         record_release(record);
     slots.clear();
+    spare_blocks_free();
 }
 
 int image_is_valid(int slot)
@@ -102,8 +202,9 @@ int image_adopt(int slot, PixelBuffer pixels, int width, int height)
     record_release(slots[static_cast<std::size_t>(slot)]);
     if (!pixels || !image_size_is_valid(width, height))
         return 0;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(pixels.get(), GDK_COLORSPACE_RGB, FALSE, 8, width,
-                                                 height, width * 3, release_pixels, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        pixels.get(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3, release_pixels,
+        reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(pixel_bytes(width, height))));
     if (!pixbuf)
         return 0;
     pixels.release();
@@ -135,8 +236,7 @@ int image_copy(int source, int target)
         image_free(target);
         return 0;
     }
-    std::memcpy(pixels.get(), gdk_pixbuf_get_pixels(from->pixbuf),
-                static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    std::memcpy(pixels.get(), gdk_pixbuf_get_pixels(from->pixbuf), pixel_bytes(width, height));
     return image_adopt(target, std::move(pixels), width, height);
 }
 

@@ -35,8 +35,13 @@ using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelBufferFree>;
 // True when width x height is a size the store can hold (1..32767 each way).
 bool image_size_is_valid(long long width, long long height);
 // Uninitialised RGB memory for width x height pixels; null when the size is
-// not valid or memory runs out.
+// not valid or memory runs out. Large blocks that images or
+// pixel_buffer_release gave back are used again before new memory is asked
+// for, since touching fresh memory costs a page fault per page.
 PixelBuffer pixel_buffer_allocate(int width, int height);
+// Gives back memory that holds at least width x height pixels (as from
+// pixel_buffer_allocate with that size), to be used again.
+void pixel_buffer_release(PixelBuffer pixels, int width, int height);
 
 void image_store_init();
 void image_store_shutdown();
