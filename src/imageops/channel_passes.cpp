@@ -66,52 +66,82 @@ void bytes_map_plain(std::uint8_t* p, std::size_t from, std::size_t to,
 // depending on i's place in the pixel (its phase); all three sums are formed
 // from five shifted loads and the phase picks one. v / 3 for v <= 765 is
 // exactly (v * 21846) >> 16.
+struct GreyPhases {
+    __m256i first[3];  // lanes whose pixel starts at them, per step
+    __m256i last[3];   // lanes whose pixel ends at them
+};
+
+// Three steps of 16 bytes cover 16 pixels, so each step's phase pattern is
+// fixed: lane l of step s has phase (16 s + l) mod 3.
+__attribute__((target("avx2"))) GreyPhases grey_phases()
+{
+    GreyPhases phases;
+    for (int s = 0; s < 3; ++s) {
+        alignas(32) std::int16_t first[16], last[16];
+        for (int l = 0; l < 16; ++l) {
+            first[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 0 ? -1 : 0);
+            last[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 2 ? -1 : 0);
+        }
+        phases.first[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+        phases.last[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+    }
+    return phases;
+}
+
+__attribute__((target("avx2"))) inline __m256i grey_bytes_load(const std::uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The grey bytes of one 48-byte block that starts on a pixel. It reads two
+// bytes before the block and two after it.
+__attribute__((target("avx2"))) inline void grey_block(const std::uint8_t* p, const GreyPhases& phases,
+                                                      __m128i out[3])
+{
+    const __m256i third = _mm256_set1_epi16(21846);
+    for (int s = 0; s < 3; ++s) {
+        const std::uint8_t* q = p + 16 * s;
+        const __m256i bm2 = grey_bytes_load(q - 2);
+        const __m256i bm1 = grey_bytes_load(q - 1);
+        const __m256i b0 = grey_bytes_load(q);
+        const __m256i bp1 = grey_bytes_load(q + 1);
+        const __m256i bp2 = grey_bytes_load(q + 2);
+        const __m256i middle = _mm256_add_epi16(_mm256_add_epi16(bm1, b0), bp1);
+        const __m256i first = _mm256_add_epi16(_mm256_add_epi16(b0, bp1), bp2);
+        const __m256i last = _mm256_add_epi16(_mm256_add_epi16(bm2, bm1), b0);
+        __m256i sum = _mm256_blendv_epi8(middle, first, phases.first[s]);
+        sum = _mm256_blendv_epi8(sum, last, phases.last[s]);
+        const __m256i grey = _mm256_mulhi_epu16(sum, third);
+        out[s] = _mm_packus_epi16(_mm256_castsi256_si128(grey), _mm256_extracti128_si256(grey, 1));
+    }
+}
+
 __attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, std::size_t pixels)
 {
     const std::size_t bytes = pixels * 3;
-    if (bytes < 3 + 48 + 2)
-        return 0;
-    // Three steps of 16 bytes cover 16 pixels, so each step's phase
-    // pattern is fixed: lane l of step s has phase (16 s + l) mod 3.
-    __m256i phase0[3], phase2[3];
-    for (int s = 0; s < 3; ++s) {
-        alignas(32) std::int16_t m0[16], m2[16];
-        for (int l = 0; l < 16; ++l) {
-            m0[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 0 ? -1 : 0);
-            m2[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 2 ? -1 : 0);
-        }
-        phase0[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m0));
-        phase2[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m2));
-    }
-    const __m256i third = _mm256_set1_epi16(21846);
-    // Pixel 0 is left to the plain loop: the first step reads two bytes
-    // before its start, and the last two bytes after its end.
+    // Pixel 0 is left to the plain loop, since the first block reads two
+    // bytes before its start, and so are the pixels after the last block.
     std::size_t base = 3;
-    for (; base + 48 + 2 <= bytes; base += 48) {
-        // The steps overlap by two bytes, so all three read before any
-        // writes; the next block starts on a pixel and reads nothing of
-        // this one that it uses.
-        __m128i packed[3];
+    if (base + 48 + 2 > bytes)
+        return 0;
+    const GreyPhases phases = grey_phases();
+    // Each block is stored only after the next one has been read: the
+    // steps overlap their neighbours by two bytes, and a load that
+    // overlaps a store still in flight waits for it.
+    __m128i pending[3];
+    grey_block(p + base, phases, pending);
+    for (; base + 96 + 2 <= bytes; base += 48) {
+        __m128i next[3];
+        grey_block(p + base + 48, phases, next);
         for (int s = 0; s < 3; ++s) {
-            const std::uint8_t* q = p + base + 16 * s;
-            const __m256i bm2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 2)));
-            const __m256i bm1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 1)));
-            const __m256i b0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
-            const __m256i bp1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1)));
-            const __m256i bp2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2)));
-            const __m256i middle = _mm256_add_epi16(_mm256_add_epi16(bm1, b0), bp1);
-            const __m256i first = _mm256_add_epi16(_mm256_add_epi16(b0, bp1), bp2);
-            const __m256i last = _mm256_add_epi16(_mm256_add_epi16(bm2, bm1), b0);
-            __m256i sum = _mm256_blendv_epi8(middle, first, phase0[s]);
-            sum = _mm256_blendv_epi8(sum, last, phase2[s]);
-            const __m256i grey = _mm256_mulhi_epu16(sum, third);
-            packed[s] = _mm_packus_epi16(_mm256_castsi256_si128(grey), _mm256_extracti128_si256(grey, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s), pending[s]);
+            pending[s] = next[s];
         }
-        for (int s = 0; s < 3; ++s)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s), packed[s]);
     }
+    for (int s = 0; s < 3; ++s)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s), pending[s]);
     pixels_grey_plain(p, 0, 1);
-    return base / 3;
+    return (base + 48) / 3;
 }
 
 // The three channels repeat every 3 bytes, so 96 bytes (three vectors) have

@@ -4,6 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
+
+#include "imageops/simd_level.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 std::int32_t raw_step(int old_size, int new_size)
 {
@@ -42,6 +49,75 @@ void row_gather(const std::uint8_t* row, std::uint8_t* out, const std::uint32_t*
         std::memcpy(out + j * 3, row + offsets[j], 3);
 }
 
+#if defined(__x86_64__)
+
+// The columns cut into blocks of up to 21 output pixels (63 bytes), each
+// drawing on a window of at most 128 source bytes. The offsets are the same
+// on every row, so each block's window start and byte permutation are
+// worked out once; a row is then two masked loads, one two-register byte
+// permute and one masked store per block.
+struct RawBlock {
+    std::uint32_t window;     // first source byte in the row
+    std::uint32_t window_bytes;
+    std::uint32_t column;     // first output pixel
+    std::uint32_t pixels;
+    alignas(64) std::uint8_t index[64];
+};
+
+const int RAW_BLOCK_PIXELS = 21;
+const std::uint32_t RAW_WINDOW_BYTES = 128;
+
+// Empty when blocks would hold too few pixels to pay (shrinking by more
+// than about six).
+std::vector<RawBlock> raw_blocks_plan(const std::uint32_t* offsets, int new_w, std::int32_t step)
+{
+    std::vector<RawBlock> blocks;
+    // k pixels span at most ((k - 1) * step >> 16) + 1 source pixels after
+    // the first, so the window holds them when that many bytes fit.
+    int k = RAW_BLOCK_PIXELS;
+    while (k > 0 && ((static_cast<std::int64_t>(k - 1) * step >> 16) + 2) * 3 > RAW_WINDOW_BYTES)
+        --k;
+    if (k < 4)
+        return blocks;
+    for (int j = 0; j < new_w; j += k) {
+        RawBlock block{};
+        block.window = offsets[j];
+        block.column = static_cast<std::uint32_t>(j);
+        block.pixels = static_cast<std::uint32_t>(j + k <= new_w ? k : new_w - j);
+        for (std::uint32_t p = 0; p < block.pixels; ++p)
+            for (std::uint32_t c = 0; c < 3; ++c)
+                block.index[p * 3 + c] = static_cast<std::uint8_t>(offsets[j + p] - block.window + c);
+        block.window_bytes = offsets[j + block.pixels - 1] + 3 - block.window;
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+// Masks of the first n bytes of a 64-byte register, n up to 64.
+inline std::uint64_t byte_mask(std::uint32_t n)
+{
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// Masked loads and stores touch no byte outside the mask, so no block
+// reads past its row or writes past its pixels.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void row_gather_avx512(
+    const std::uint8_t* row, std::uint8_t* out, const std::vector<RawBlock>& blocks)
+{
+    for (const RawBlock& block : blocks) {
+        const std::uint8_t* window = row + block.window;
+        const __m512i low = _mm512_maskz_loadu_epi8(byte_mask(block.window_bytes), window);
+        const __m512i high = block.window_bytes > 64
+                                 ? _mm512_maskz_loadu_epi8(byte_mask(block.window_bytes - 64), window + 64)
+                                 : _mm512_setzero_si512();
+        const __m512i index = _mm512_load_si512(block.index);
+        _mm512_mask_storeu_epi8(out + block.column * 3, byte_mask(block.pixels * 3),
+                                _mm512_permutex2var_epi8(low, index, high));
+    }
+}
+
+#endif
+
 }  // namespace
 
 void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
@@ -52,6 +128,7 @@ void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t
         resample_raw_reference(source, old_w, old_h, target, new_w, new_h);
         return;
     }
+    [[maybe_unused]] const std::int32_t xstep = raw_step(old_w, new_w);
     column_offsets(old_w, new_w, offsets.get());
     // Offsets never decrease, so the columns whose four-byte read stays
     // inside the row are a prefix.
@@ -59,6 +136,11 @@ void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t
     int quad_end = 0;
     while (quad_end < new_w - 1 && offsets[quad_end] + 4 <= row_bytes)
         ++quad_end;
+#if defined(__x86_64__)
+    std::vector<RawBlock> blocks;
+    if (simd_level() >= SIMD_AVX512)
+        blocks = raw_blocks_plan(offsets.get(), new_w, xstep);
+#endif
 
     const std::size_t out_bytes = static_cast<std::size_t>(new_w) * 3;
     const std::int32_t ystep = raw_step(old_h, new_h);
@@ -67,12 +149,16 @@ void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t
     for (int i = 0; i < new_h; ++i, yacc += ystep) {
         std::uint8_t* out = target + static_cast<std::size_t>(i) * out_bytes;
         const std::int64_t sy = yacc >> 16;
+        const std::uint8_t* row = source + static_cast<std::size_t>(sy) * row_bytes;
         // Enlarging repeats source rows: copy the row already made.
         if (sy == previous)
             std::memcpy(out, out - out_bytes, out_bytes);
+#if defined(__x86_64__)
+        else if (!blocks.empty())
+            row_gather_avx512(row, out, blocks);
+#endif
         else
-            row_gather(source + static_cast<std::size_t>(sy) * row_bytes, out, offsets.get(), new_w,
-                       quad_end);
+            row_gather(row, out, offsets.get(), new_w, quad_end);
         previous = sy;
     }
 }

@@ -139,6 +139,27 @@ __attribute__((target("avx2"))) inline __m128i doubles4_to_int32(__m256d acc)
     return _mm256_cvttpd_epi32(_mm256_add_pd(acc, _mm256_set1_pd(0.5)));
 }
 
+// Stores the three channels of four sums, rounded.
+__attribute__((target("avx2"))) inline void pixel_store_avx2(std::uint8_t* out, __m256d acc)
+{
+    __m128i v = doubles4_to_int32(acc);
+    v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+    const std::int32_t rgb = _mm_cvtsi128_si32(v);
+    std::memcpy(out, &rgb, 3);
+}
+
+// Output pixel i of a row from the row's doubles.
+__attribute__((target("avx2"))) inline void horizontal_pixel_avx2(const ContributionList& list, int i,
+                                                                 const double* line, std::uint8_t* out)
+{
+    const double* w = entry_weights(list, i);
+    const double* p = line + list.first[i] * 4;
+    __m256d acc = _mm256_setzero_pd();
+    for (int t = 0; t < list.taps[i]; ++t)
+        acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(p + t * 4), _mm256_set1_pd(w[t])));
+    pixel_store_avx2(out + i * 3, acc);
+}
+
 // Each source pixel becomes four doubles (the fourth lane is never
 // stored), so one vector multiply-add serves a whole pixel per tap.
 __attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* source, int old_w,
@@ -154,17 +175,30 @@ __attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* so
             _mm256_storeu_pd(line + k * 4, bytes4_to_doubles(in + k * 3));
         const std::uint8_t* last = in + line_bytes(old_w - 1);
         _mm256_storeu_pd(line + (old_w - 1) * 4, _mm256_setr_pd(last[0], last[1], last[2], 0.0));
-        for (int i = 0; i < list.count; ++i) {
-            const double* w = entry_weights(list, i);
-            const double* p = line + list.first[i] * 4;
-            __m256d acc = _mm256_setzero_pd();
-            for (int t = 0; t < list.taps[i]; ++t)
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(p + t * 4), _mm256_set1_pd(w[t])));
-            __m128i v = doubles4_to_int32(acc);
-            v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-            const std::int32_t rgb = _mm_cvtsi128_si32(v);
-            std::memcpy(out + i * 3, &rgb, 3);
+        int i = 0;
+        // Two output pixels at a time where their entries have as many
+        // taps: two independent sums keep the adder busy while each waits
+        // for its previous addition. Each sum keeps its own tap order.
+        for (; i + 1 < list.count; i += 2) {
+            if (list.taps[i] != list.taps[i + 1]) {
+                horizontal_pixel_avx2(list, i, line, out);
+                horizontal_pixel_avx2(list, i + 1, line, out);
+                continue;
+            }
+            const double* w0 = entry_weights(list, i);
+            const double* w1 = entry_weights(list, i + 1);
+            const double* p0 = line + list.first[i] * 4;
+            const double* p1 = line + list.first[i + 1] * 4;
+            __m256d acc0 = _mm256_setzero_pd(), acc1 = acc0;
+            for (int t = 0; t < list.taps[i]; ++t) {
+                acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(_mm256_loadu_pd(p0 + t * 4), _mm256_set1_pd(w0[t])));
+                acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(_mm256_loadu_pd(p1 + t * 4), _mm256_set1_pd(w1[t])));
+            }
+            pixel_store_avx2(out + i * 3, acc0);
+            pixel_store_avx2(out + (i + 1) * 3, acc1);
         }
+        if (i < list.count)
+            horizontal_pixel_avx2(list, i, line, out);
     }
 }
 
@@ -325,14 +359,20 @@ bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint
     if (!contribution_list_build_trimmed(across, old_w, new_w) ||
         !contribution_list_build_trimmed(down, old_h, new_h))
         return false;
+    // The intermediate image goes back to the store: its memory serves the
+    // next large buffer without fresh page faults.
     if (horizontal_first(old_w, old_h, new_w, new_h)) {
-        const PixelBuffer middle = pixel_buffer_allocate(new_w, old_h);
-        return middle && horizontal_pass(source, old_w, old_h, middle.get(), across) &&
-               vertical_pass(middle.get(), new_w, target, down);
+        PixelBuffer middle = pixel_buffer_allocate(new_w, old_h);
+        const bool done = middle && horizontal_pass(source, old_w, old_h, middle.get(), across) &&
+                          vertical_pass(middle.get(), new_w, target, down);
+        pixel_buffer_release(std::move(middle), new_w, old_h);
+        return done;
     }
-    const PixelBuffer middle = pixel_buffer_allocate(old_w, new_h);
-    return middle && vertical_pass(source, old_w, middle.get(), down) &&
-           horizontal_pass(middle.get(), old_w, new_h, target, across);
+    PixelBuffer middle = pixel_buffer_allocate(old_w, new_h);
+    const bool done = middle && vertical_pass(source, old_w, middle.get(), down) &&
+                      horizontal_pass(middle.get(), old_w, new_h, target, across);
+    pixel_buffer_release(std::move(middle), old_w, new_h);
+    return done;
 }
 
 namespace {

@@ -44,3 +44,38 @@ TEST_F(ImageStampTest, ChangesGiveNewStampsAndReadsDoNot)
 }
 
 }  // namespace
+
+namespace {
+
+using PixelMemoryTest = ImageTest;
+
+// A released large block serves a later request it can hold, and only
+// such a request; ASan would catch a write past a block handed out too
+// small.
+TEST_F(PixelMemoryTest, LargeBlocksAreUsedAgainOnlyWhenTheyFit)
+{
+    struct ReuseCase {
+        const char* name;
+        int width, height;  // asked for after a 1200 x 1200 block came back
+        bool reused;
+    } const cases[] = {
+        {"same size", 1200, 1200, true},
+        {"smaller, over half", 1000, 1000, true},
+        {"larger", 1201, 1200, false},
+        {"under half", 800, 800, false},
+    };
+    for (const ReuseCase& c : cases) {
+        ASSERT_EQ(image_create(WORK_IMAGE, 1200, 1200), 1);
+        const std::uint8_t* released = image_pixels_read(WORK_IMAGE);
+        image_free(WORK_IMAGE);
+        PixelBuffer next = pixel_buffer_allocate(c.width, c.height);
+        ASSERT_TRUE(next);
+        std::memset(next.get(), 1, static_cast<std::size_t>(c.width) * c.height * 3);
+        EXPECT_EQ(next.get() == released, c.reused) << c.name;
+        pixel_buffer_release(std::move(next), c.width, c.height);
+        image_store_shutdown();  // no spares carried into the next case
+        image_store_init();
+    }
+}
+
+}  // namespace
