@@ -1,0 +1,168 @@
+#include "files/image_load.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "files/bmp_reader.h"
+#include "files/decoder_list.h"
+#include "toolkit/image_store.h"
+
+namespace {
+
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The whole file in one block. Only regular files: a fifo or a device
+// could block or never end.
+bool file_bytes_read(const std::string& path, FileBytes& bytes)
+{
+    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info;
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return false;
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    bytes.data.reset(new (std::nothrow) std::uint8_t[size > 0 ? size : 1]);
+    if (!bytes.data)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::read(file.fd, bytes.data.get() + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;  // the file shrank meanwhile: read what is there
+        done += static_cast<std::size_t>(count);
+    }
+    bytes.size = done;
+    return true;
+}
+
+// The reader chosen for a file and the layout of its decode buffer.
+struct LoadPlan {
+    bool accepted = false;
+    bool bmp = false;
+    BmpLayout bmp_layout;
+    const ImageDecoder* decoder = nullptr;
+    ProbeResult layout = PROBE_NONE;
+    int width = 0;
+    int height = 0;
+};
+
+// A decoder that accepted keeps state until released, whatever happens.
+struct DecoderRelease {
+    const ImageDecoder* decoder;
+    ~DecoderRelease()
+    {
+        if (decoder)
+            decoder->release();
+    }
+};
+
+void plan_make(const std::uint8_t* data, std::size_t size, LoadPlan& plan)
+{
+    if (bmp_is_bmp(data, size)) {
+        plan.bmp = true;
+        plan.layout = PROBE_RGB24;
+        if (bmp_layout_read(data, size, plan.bmp_layout)) {
+            plan.accepted = true;
+            plan.width = plan.bmp_layout.width;
+            plan.height = plan.bmp_layout.height;
+        }
+        return;
+    }
+    for (std::size_t index = 0; index < decoder_count(); ++index) {
+        const ImageDecoder* decoder = decoder_at(index);
+        const ProbeResult result = decoder->probe(data, size);
+        if (result == PROBE_NONE)
+            continue;
+        plan.accepted = true;
+        plan.decoder = decoder;
+        plan.layout = result;
+        plan.width = decoder->decoded_width();
+        plan.height = decoder->decoded_height();
+        return;
+    }
+}
+
+// Unwritten pixels are black: fresh zeroed memory, which for a large block
+// costs no pass of its own.
+PixelBuffer decode_buffer_allocate(int width, int height, std::size_t pixel_bytes)
+{
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * pixel_bytes;
+    return PixelBuffer(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+}
+
+// Drops the alpha bytes in place, front to back: pixel i's three bytes land
+// at 3i, never past the 4i where its own bytes start, so no source byte is
+// overwritten before it is read. The block then shrinks to the RGB size.
+PixelBuffer rgba_compact(PixelBuffer buffer, std::size_t pixels)
+{
+    std::uint8_t* p = buffer.get();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        p[3 * i] = p[4 * i];
+        p[3 * i + 1] = p[4 * i + 1];
+        p[3 * i + 2] = p[4 * i + 2];
+    }
+    void* smaller = std::realloc(p, pixels * 3);
+    if (!smaller)
+        return buffer;
+    buffer.release();
+    return PixelBuffer(static_cast<std::uint8_t*>(smaller));
+}
+
+}  // namespace
+
+int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
+{
+    static const std::uint8_t nothing = 0;
+    if (!data)
+        data = &nothing;
+    LoadPlan plan;
+    plan_make(data, size, plan);
+    const DecoderRelease release{plan.decoder};
+
+    image_free(slot);
+    if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height))
+        return 0;
+    const std::size_t pixel_bytes = plan.layout == PROBE_RGBA32 ? 4 : 3;
+    PixelBuffer buffer = decode_buffer_allocate(plan.width, plan.height, pixel_bytes);
+    if (!buffer)
+        return 0;
+    const std::size_t stride = static_cast<std::size_t>(plan.width) * pixel_bytes;
+    // What the reader reports is not consulted: a file that fails part-way
+    // shows what was decoded, the rest black.
+    if (plan.bmp)
+        bmp_convert(data, size, plan.bmp_layout, buffer.get(), stride);
+    else
+        plan.decoder->decode(buffer.get(), stride);
+    if (plan.layout == PROBE_RGBA32)
+        buffer = rgba_compact(std::move(buffer), static_cast<std::size_t>(plan.width) * plan.height);
+    return image_adopt(slot, std::move(buffer), plan.width, plan.height);
+}
+
+int image_load(int slot, const std::string& path)
+{
+    FileBytes bytes;
+    if (!file_bytes_read(path, bytes))
+        return image_load_bytes(slot, nullptr, 0);
+    return image_load_bytes(slot, bytes.data.get(), bytes.size);
+}

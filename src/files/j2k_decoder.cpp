@@ -1,0 +1,236 @@
+// Raw JPEG 2000 codestreams through OpenJPEG 2, from the file bytes in
+// memory. The whole codestream is decoded while probing, so a file that
+// yields no usable image is refused instead of loading as a black picture.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <openjpeg.h>
+
+#include "files/decoder_list.h"
+
+namespace {
+
+// Start of codestream directly followed by the image and tile size marker.
+static const std::uint8_t J2K_SIGNATURE[4] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr OPJ_UINT32 J2K_MAX_PRECISION = 31;
+// The decoder holds every component at 4 bytes a sample; more than four
+// components' worth of the largest accepted image is refused.
+constexpr long long J2K_MAX_SAMPLES_PER_PIXEL = 4;
+
+struct CodecFree {
+    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+};
+struct StreamFree {
+    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+};
+struct ImageFree {
+    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+using CodecOwner = std::unique_ptr<opj_codec_t, CodecFree>;
+using StreamOwner = std::unique_ptr<opj_stream_t, StreamFree>;
+using ImageOwner = std::unique_ptr<opj_image_t, ImageFree>;
+
+struct MemoryStream {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+OPJ_SIZE_T stream_read(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(user);
+    if (stream->position >= stream->size)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const std::size_t step = std::min<std::size_t>(count, stream->size - stream->position);
+    std::memcpy(buffer, stream->data + stream->position, step);
+    stream->position += step;
+    return step;
+}
+
+OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(user);
+    if (count < 0) {
+        const std::size_t back = std::min<std::size_t>(static_cast<std::size_t>(-(count + 1)) + 1, stream->position);
+        stream->position -= back;
+        return -static_cast<OPJ_OFF_T>(back);
+    }
+    const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count), stream->size - stream->position);
+    stream->position += step;
+    return static_cast<OPJ_OFF_T>(step);
+}
+
+OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(user);
+    if (offset < 0 || static_cast<std::size_t>(offset) > stream->size)
+        return OPJ_FALSE;
+    stream->position = static_cast<std::size_t>(offset);
+    return OPJ_TRUE;
+}
+
+void message_print(const char* message, void*)
+{
+    std::fputs(message, stderr);
+}
+
+void message_drop(const char*, void*) {}
+
+// The decoded image, kept from the probe until release.
+struct J2kImage {
+    ImageOwner image;
+    int width = 0;
+    int height = 0;
+};
+
+J2kImage j2k;
+
+bool component_is_usable(const opj_image_comp_t& component)
+{
+    return component.data && component.w > 0 && component.h > 0 && component.dx > 0 &&
+           component.dy > 0 && component.prec >= 1 && component.prec <= J2K_MAX_PRECISION;
+}
+
+// Every component's samples, counted before decoding allocates them.
+bool sample_count_is_acceptable(const opj_image_t& image)
+{
+    long long samples = 0;
+    for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
+        const opj_image_comp_t& component = image.comps[i];
+        samples += static_cast<long long>(component.w) * component.h;
+        if (samples > J2K_MAX_SAMPLES_PER_PIXEL * decoder_pixel_limit())
+            return false;
+    }
+    return true;
+}
+
+ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
+{
+    j2k = J2kImage{};
+    if (size < sizeof J2K_SIGNATURE || std::memcmp(data, J2K_SIGNATURE, sizeof J2K_SIGNATURE) != 0)
+        return PROBE_NONE;
+
+    CodecOwner codec(opj_create_decompress(OPJ_CODEC_J2K));
+    if (!codec)
+        return PROBE_NONE;
+    opj_set_error_handler(codec.get(), message_print, nullptr);
+    opj_set_warning_handler(codec.get(), message_print, nullptr);
+    opj_set_info_handler(codec.get(), message_drop, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return PROBE_NONE;
+
+    MemoryStream memory{data, size, 0};
+    StreamOwner stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    if (!stream)
+        return PROBE_NONE;
+    opj_stream_set_user_data(stream.get(), &memory, nullptr);
+    opj_stream_set_user_data_length(stream.get(), size);
+    opj_stream_set_read_function(stream.get(), stream_read);
+    opj_stream_set_skip_function(stream.get(), stream_skip);
+    opj_stream_set_seek_function(stream.get(), stream_seek);
+
+    opj_image_t* header = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &header))
+        return PROBE_NONE;
+    ImageOwner image(header);
+    if (!image || image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0)
+        return PROBE_NONE;
+    const long long width = static_cast<long long>(image->x1) - image->x0;
+    const long long height = static_cast<long long>(image->y1) - image->y0;
+    if (!decoder_size_is_acceptable(width, height) || !sample_count_is_acceptable(*image))
+        return PROBE_NONE;
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return PROBE_NONE;
+
+    // One or two components are grey (and alpha); three or more start with
+    // red, green and blue.
+    const OPJ_UINT32 used = image->numcomps < 3 ? 1 : 3;
+    for (OPJ_UINT32 i = 0; i < used; ++i) {
+        if (!component_is_usable(image->comps[i]))
+            return PROBE_NONE;
+    }
+    j2k.image = std::move(image);
+    j2k.width = static_cast<int>(width);
+    j2k.height = static_cast<int>(height);
+    return PROBE_RGB24;
+}
+
+// For each image column, the component's sample that covers it: a
+// subsampled component is brought to full size by repeating its samples.
+void column_map_make(const opj_image_t& image, const opj_image_comp_t& component, int width,
+                     std::vector<OPJ_UINT32>& columns)
+{
+    columns.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const long long at = (static_cast<long long>(image.x0) + x) / component.dx - component.x0;
+        columns[static_cast<std::size_t>(x)] = static_cast<OPJ_UINT32>(std::clamp<long long>(at, 0, component.w - 1));
+    }
+}
+
+// Writes one component into every pixel's byte at channel, scaled from
+// its precision to 0..255 with rounding.
+void component_write(const opj_image_t& image, const opj_image_comp_t& component, int channel,
+                     std::uint8_t* buffer, std::size_t stride, std::vector<OPJ_UINT32>& columns)
+{
+    column_map_make(image, component, j2k.width, columns);
+    const long long top = (1LL << component.prec) - 1;
+    const long long offset = component.sgnd ? 1LL << (component.prec - 1) : 0;
+    for (int y = 0; y < j2k.height; ++y) {
+        const long long at_y = (static_cast<long long>(image.y0) + y) / component.dy - component.y0;
+        const OPJ_UINT32 row = static_cast<OPJ_UINT32>(std::clamp<long long>(at_y, 0, component.h - 1));
+        const OPJ_INT32* samples = component.data + static_cast<std::size_t>(row) * component.w;
+        std::uint8_t* out = buffer + static_cast<std::size_t>(y) * stride + channel;
+        for (int x = 0; x < j2k.width; ++x, out += 3) {
+            const long long value = std::clamp<long long>(samples[columns[static_cast<std::size_t>(x)]] + offset, 0, top);
+            *out = static_cast<std::uint8_t>((value * 255 + top / 2) / top);
+        }
+    }
+}
+
+int j2k_decode(std::uint8_t* buffer, std::size_t stride)
+{
+    if (!j2k.image)
+        return 0;
+    const opj_image_t& image = *j2k.image;
+    std::vector<OPJ_UINT32> columns;
+    if (image.numcomps < 3) {
+        for (int channel = 0; channel < 3; ++channel)
+            component_write(image, image.comps[0], channel, buffer, stride, columns);
+    } else {
+        for (int channel = 0; channel < 3; ++channel)
+            component_write(image, image.comps[channel], channel, buffer, stride, columns);
+    }
+    j2k = J2kImage{};
+    return 1;
+}
+
+int j2k_decoded_width()
+{
+    return j2k.width;
+}
+
+int j2k_decoded_height()
+{
+    return j2k.height;
+}
+
+void j2k_release()
+{
+    j2k = J2kImage{};
+}
+
+}  // namespace
+
+void j2k_decoder_register()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    decoder_register(ImageDecoder{j2k_probe, j2k_decode, j2k_decoded_width, j2k_decoded_height, j2k_release});
+}

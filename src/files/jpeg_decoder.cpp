@@ -1,0 +1,221 @@
+// JPEG through libjpeg's 6b interface, from the file bytes in memory.
+//
+// libjpeg reports errors by calling error_exit, which must not return: ours
+// jumps back to the setjmp of the function that called into the library.
+// A longjmp that skips a destructor is undefined in C++, so the functions
+// that setjmp hold only plain locals and every owner lives in their caller.
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "files/decoder_list.h"
+
+namespace {
+
+// Progressive files take one pass over the coefficients per scan; the
+// usual scripts have about ten. Past this many, a file is hostile.
+constexpr int JPEG_MAX_SCANS = 500;
+
+constexpr unsigned char JPEG_MARKER = 0xFF;
+constexpr unsigned char JPEG_START = 0xD8;
+
+struct JpegErrorManager {
+    jpeg_error_mgr base;  // first, so the library's pointer is ours
+    std::jmp_buf jump;
+};
+
+struct JpegSession {
+    jpeg_decompress_struct info{};
+    JpegErrorManager error{};
+    jpeg_source_mgr source{};
+    jpeg_progress_mgr progress{};
+    bool created = false;
+    bool cmyk = false;
+    bool inverted = false;  // Adobe files store CMYK as 255 minus the ink
+    ~JpegSession()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+std::unique_ptr<JpegSession> session;
+
+[[noreturn]] void error_exit(j_common_ptr common)
+{
+    (*common->err->output_message)(common);
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
+}
+
+void scans_check(j_common_ptr common)
+{
+    if (common->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > JPEG_MAX_SCANS)
+        std::longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
+}
+
+void source_init(j_decompress_ptr) {}
+
+// The data ran dry: warn as libjpeg does and hand out an end-of-image
+// marker, so a cut file decodes as far as its data goes.
+boolean source_fill(j_decompress_ptr info)
+{
+    static const JOCTET end_of_image[2] = {JPEG_MARKER, JPEG_EOI};
+    WARNMS(info, JWRN_JPEG_EOF);
+    info->src->next_input_byte = end_of_image;
+    info->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+// A skip past the end stops at the end; the next read then gets the marker.
+void source_skip(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* source = info->src;
+    const std::size_t step = std::min<std::size_t>(static_cast<unsigned long>(count), source->bytes_in_buffer);
+    source->next_input_byte += step;
+    source->bytes_in_buffer -= step;
+}
+
+void source_term(j_decompress_ptr) {}
+
+// Plain locals only (see the top of the file).
+bool header_read(JpegSession* s, const std::uint8_t* data, std::size_t size)
+{
+    if (setjmp(s->error.jump))
+        return false;
+    s->created = true;
+    jpeg_create_decompress(&s->info);
+    s->source.init_source = source_init;
+    s->source.fill_input_buffer = source_fill;
+    s->source.skip_input_data = source_skip;
+    s->source.resync_to_restart = jpeg_resync_to_restart;
+    s->source.term_source = source_term;
+    s->source.next_input_byte = data;
+    s->source.bytes_in_buffer = size;
+    s->info.src = &s->source;
+    s->progress.progress_monitor = scans_check;
+    s->info.progress = &s->progress;
+    if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    s->info.dct_method = JDCT_ISLOW;
+    switch (s->info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        s->info.out_color_space = JCS_RGB;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        // libjpeg turns YCCK into CMYK; the ink to light step is ours.
+        s->info.out_color_space = JCS_CMYK;
+        s->cmyk = true;
+        s->inverted = s->info.saw_Adobe_marker;
+        break;
+    default:
+        break;
+    }
+    jpeg_calc_output_dimensions(&s->info);
+    return s->info.out_color_components == (s->cmyk ? 4 : 3);
+}
+
+inline std::uint8_t light_times_light(unsigned a, unsigned b)
+{
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+void cmyk_row_convert(const std::uint8_t* cmyk, JDIMENSION width, bool inverted, std::uint8_t* out)
+{
+    const unsigned flip = inverted ? 0 : 255;
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, out += 3) {
+        const unsigned k = cmyk[3] ^ flip;
+        out[0] = light_times_light(cmyk[0] ^ flip, k);
+        out[1] = light_times_light(cmyk[1] ^ flip, k);
+        out[2] = light_times_light(cmyk[2] ^ flip, k);
+    }
+}
+
+// Plain locals only. RGB rows go straight into the buffer; CMYK rows pass
+// through the caller's one-row buffer.
+bool rows_read(JpegSession* s, std::uint8_t* buffer, std::size_t stride, std::uint8_t* cmyk_row)
+{
+    if (setjmp(s->error.jump))
+        return false;
+    jpeg_start_decompress(&s->info);
+    jpeg_decompress_struct& info = s->info;
+    while (info.output_scanline < info.output_height) {
+        std::uint8_t* out = buffer + static_cast<std::size_t>(info.output_scanline) * stride;
+        if (cmyk_row) {
+            JSAMPROW row = cmyk_row;
+            if (jpeg_read_scanlines(&info, &row, 1) != 1)
+                return false;
+            cmyk_row_convert(cmyk_row, info.output_width, s->inverted, out);
+            continue;
+        }
+        JSAMPROW rows[4];
+        const JDIMENSION left = info.output_height - info.output_scanline;
+        const JDIMENSION count = left < 4 ? left : 4;
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = out + i * stride;
+        if (jpeg_read_scanlines(&info, rows, count) == 0)
+            return false;
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+ProbeResult jpeg_probe(const std::uint8_t* data, std::size_t size)
+{
+    session.reset();
+    if (size < 2 || data[0] != JPEG_MARKER || data[1] != JPEG_START)
+        return PROBE_NONE;
+    std::unique_ptr<JpegSession> candidate(new JpegSession);
+    candidate->info.err = jpeg_std_error(&candidate->error.base);
+    candidate->error.base.error_exit = error_exit;
+    if (!header_read(candidate.get(), data, size) ||
+        !decoder_size_is_acceptable(candidate->info.output_width, candidate->info.output_height))
+        return PROBE_NONE;
+    session = std::move(candidate);
+    return PROBE_RGB24;
+}
+
+int jpeg_decode(std::uint8_t* buffer, std::size_t stride)
+{
+    if (!session || stride < static_cast<std::size_t>(session->info.output_width) * 3)
+        return 0;
+    std::vector<std::uint8_t> cmyk_row;
+    if (session->cmyk)
+        cmyk_row.resize(static_cast<std::size_t>(session->info.output_width) * 4);
+    const bool complete = rows_read(session.get(), buffer, stride, session->cmyk ? cmyk_row.data() : nullptr);
+    session.reset();
+    return complete ? 1 : 0;
+}
+
+int jpeg_decoded_width()
+{
+    return session ? static_cast<int>(session->info.output_width) : 0;
+}
+
+int jpeg_decoded_height()
+{
+    return session ? static_cast<int>(session->info.output_height) : 0;
+}
+
+void jpeg_release()
+{
+    session.reset();
+}
+
+}  // namespace
+
+void jpeg_decoder_register()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    decoder_register(ImageDecoder{jpeg_probe, jpeg_decode, jpeg_decoded_width, jpeg_decoded_height, jpeg_release});
+}

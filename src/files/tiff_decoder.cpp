@@ -1,0 +1,205 @@
+// TIFF through libtiff's RGBA image reader, over the file bytes in memory.
+// Only the first image of a file is read.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "files/decoder_list.h"
+
+namespace {
+
+// Old-style JPEG and Deflate under its early code number: refused.
+constexpr std::uint16_t TIFF_OLD_JPEG = 6;
+constexpr std::uint16_t TIFF_OLD_DEFLATE = 32946;
+
+static const std::uint8_t TIFF_SIGNATURES[][4] = {
+    {'I', 'I', 42, 0}, {'M', 'M', 0, 42},  // classic
+    {'I', 'I', 43, 0}, {'M', 'M', 0, 43},  // BigTIFF
+};
+
+struct MemoryStream {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+tmsize_t stream_read(thandle_t handle, void* buffer, tmsize_t count)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(handle);
+    if (count <= 0 || stream->position >= stream->size)
+        return 0;
+    const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count), stream->size - stream->position);
+    std::memcpy(buffer, stream->data + stream->position, step);
+    stream->position += step;
+    return static_cast<tmsize_t>(step);
+}
+
+tmsize_t stream_write(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+// A position past the end is allowed, as in a file: reads there give nothing.
+toff_t stream_seek(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(handle);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = stream->position;
+    else if (whence == SEEK_END)
+        base = stream->size;
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    if (offset > static_cast<toff_t>(SIZE_MAX) - base)
+        return static_cast<toff_t>(-1);
+    stream->position = static_cast<std::size_t>(base + offset);
+    return base + offset;
+}
+
+int stream_close(thandle_t)
+{
+    return 0;
+}
+
+toff_t stream_size(thandle_t handle)
+{
+    return static_cast<MemoryStream*>(handle)->size;
+}
+
+int stream_map(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void stream_unmap(thandle_t, void*, toff_t) {}
+
+struct TiffSession {
+    MemoryStream stream;
+    TIFF* tiff = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    TiffSession(const std::uint8_t* data, std::size_t size) : stream{data, size, 0} {}
+    ~TiffSession()
+    {
+        if (tiff)
+            TIFFClose(tiff);
+    }
+};
+
+std::unique_ptr<TiffSession> session;
+
+bool signature_is_tiff(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return false;
+    for (const std::uint8_t (&signature)[4] : TIFF_SIGNATURES) {
+        if (std::memcmp(data, signature, 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The RGBA reader multiplies unassociated alpha into the colours, so a
+// transparent pixel would come out black; called associated, the alpha is
+// passed through and the stored colours kept.
+void unassociated_alpha_hide(TIFF* tiff)
+{
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || !kinds)
+        return;
+    std::vector<std::uint16_t> changed(kinds, kinds + count);
+    if (std::find(changed.begin(), changed.end(), EXTRASAMPLE_UNASSALPHA) == changed.end())
+        return;
+    std::replace(changed.begin(), changed.end(), std::uint16_t{EXTRASAMPLE_UNASSALPHA},
+                 std::uint16_t{EXTRASAMPLE_ASSOCALPHA});
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, count, changed.data());
+}
+
+ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
+{
+    session.reset();
+    // Checked here so that other files do not draw libtiff's complaint.
+    if (!signature_is_tiff(data, size))
+        return PROBE_NONE;
+    std::unique_ptr<TiffSession> candidate(new TiffSession(data, size));
+    // "m": libtiff reads through stream_read instead of mapping the bytes.
+    candidate->tiff = TIFFClientOpen("tiff", "rm", &candidate->stream, stream_read, stream_write,
+                                     stream_seek, stream_close, stream_size, stream_map, stream_unmap);
+    if (!candidate->tiff)
+        return PROBE_NONE;
+    TIFF* tiff = candidate->tiff;
+    std::uint16_t compression = COMPRESSION_NONE;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &candidate->width) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &candidate->height) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression))
+        return PROBE_NONE;
+    if (compression == TIFF_OLD_JPEG || compression == TIFF_OLD_DEFLATE ||
+        !decoder_size_is_acceptable(candidate->width, candidate->height))
+        return PROBE_NONE;
+    // A file the RGBA reader cannot read would load as a black picture.
+    char message[1024] = "";
+    if (!TIFFIsCODECConfigured(compression) || !TIFFRGBAImageOK(tiff, message)) {
+        if (message[0])
+            std::fprintf(stderr, "tiff: %s\n", message);
+        return PROBE_NONE;
+    }
+    session = std::move(candidate);
+    return PROBE_RGBA32;
+}
+
+int tiff_decode(std::uint8_t* buffer, std::size_t stride)
+{
+    if (!session || stride != static_cast<std::size_t>(session->width) * 4)
+        return 0;
+    TIFF* tiff = session->tiff;
+    unassociated_alpha_hide(tiff);
+    // The raster is the buffer itself: fresh from the allocator, so aligned
+    // for 32-bit words. Each word holds red in its low byte up to alpha in
+    // its high byte.
+    std::uint32_t* raster = reinterpret_cast<std::uint32_t*>(buffer);
+    const int complete = TIFFReadRGBAImageOriented(tiff, session->width, session->height, raster,
+                                                   ORIENTATION_TOPLEFT, 0);
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
+        const std::size_t pixels = static_cast<std::size_t>(session->width) * session->height;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint32_t word = raster[i];
+            buffer[4 * i] = static_cast<std::uint8_t>(TIFFGetR(word));
+            buffer[4 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(word));
+            buffer[4 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(word));
+            buffer[4 * i + 3] = static_cast<std::uint8_t>(TIFFGetA(word));
+        }
+    }
+    session.reset();
+    return complete ? 1 : 0;
+}
+
+int tiff_decoded_width()
+{
+    return session ? static_cast<int>(session->width) : 0;
+}
+
+int tiff_decoded_height()
+{
+    return session ? static_cast<int>(session->height) : 0;
+}
+
+void tiff_release()
+{
+    session.reset();
+}
+
+}  // namespace
+
+void tiff_decoder_register()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    decoder_register(ImageDecoder{tiff_probe, tiff_decode, tiff_decoded_width, tiff_decoded_height, tiff_release});
+}
