@@ -7,9 +7,11 @@
 #include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "dialogs/edit_dialog.h"
+#include "files/open_action.h"
 #include "files/save_action.h"
 #include "imageops/tone_filters.h"
 #include "text/catalogue.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
@@ -61,6 +63,9 @@ void maximize_toggle()
 void menu_dispatch(int item)
 {
     switch (item) {
+    case MENU_OPEN:
+        open_action();
+        return;
     case MENU_SAVE:
         save_action();
         return;
@@ -82,15 +87,19 @@ void menu_dispatch(int item)
     case MENU_CLOSE:
         last_event_kind = EVENT_CLOSE_WINDOW;
         return;
-    case MENU_BLACK_WHITE:
+    case MENU_BLACK_WHITE: {
+        BusyCursor busy;
         filter_grey(WORK_IMAGE);
         main_window_layout();
         return;
-    case MENU_SEPIA:
+    }
+    case MENU_SEPIA: {
+        BusyCursor busy;
         filter_grey(WORK_IMAGE);
         filter_rgb_shift(WORK_IMAGE, 50, 25, 0);
         main_window_layout();
         return;
+    }
     case MENU_ENGLISH:
     case MENU_GERMAN:
     case MENU_FRENCH:
@@ -112,6 +121,9 @@ void menu_dispatch(int item)
 void gadget_dispatch(int gadget)
 {
     switch (gadget) {
+    case RESET_BUTTON:
+        reset_action();
+        return;
     case INFO_BUTTON:
         edit_dialog(EDIT_INFO);
         return;
@@ -134,6 +146,7 @@ void zoom_set(int percent)
         menu_item_set_checked(MAIN_MENU, item, 0);
     if (const int item = zoom_item_of(percent))
         menu_item_set_checked(MAIN_MENU, item, 1);
+    BusyCursor busy;
     main_window_layout();
 }
 

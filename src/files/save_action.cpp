@@ -7,6 +7,7 @@
 #include "files/image_save.h"
 #include "text/catalogue.h"
 #include "toolkit/boxes.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/image_store.h"
 #include "toolkit/text_number.h"
@@ -73,7 +74,12 @@ void save_action()
             if (jpeg_quality != 0)
                 quality = jpeg_quality;
         }
-        if (!image_save(WORK_IMAGE, save_path, entry.format, quality))
+        bool saved;
+        {
+            BusyCursor busy;
+            saved = image_save(WORK_IMAGE, save_path, entry.format, quality) != 0;
+        }
+        if (!saved)
             save_failed(entry.failure_suffix);
         return;
     }

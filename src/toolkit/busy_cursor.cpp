@@ -24,7 +24,8 @@ void cursor_set_everywhere(GdkCursor* cursor)
 
 BusyCursor::BusyCursor()
 {
-    if (depth++ > 0)
+    // Without a window there is nothing to show it on, and maybe no display.
+    if (depth++ > 0 || !window_exists(0))
         return;
     GdkCursor* watch = gdk_cursor_new(GDK_WATCH);
     cursor_set_everywhere(watch);
@@ -33,7 +34,7 @@ BusyCursor::BusyCursor()
 
 BusyCursor::~BusyCursor()
 {
-    if (--depth == 0)
+    if (--depth == 0 && window_exists(0))
         cursor_set_everywhere(nullptr);
 }
 

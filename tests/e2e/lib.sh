@@ -30,7 +30,7 @@ has_main_window() {
 start_editor() {
   export HOME="$work/home"
   export XDG_CONFIG_HOME="$HOME/.config"
-  mkdir -p "$HOME/.config/gtk-2.0"
+  mkdir -p "$HOME/.config/gtk-2.0" "$HOME/.local/share"
   printf '[Filechooser Settings]\nLocationMode=filename-entry\nStartupMode=cwd\n' \
     >"$HOME/.config/gtk-2.0/gtkfilechooser.ini"
   "$1" &
@@ -57,4 +57,38 @@ wait_exit() {
 cleanup_editor() {
   [ -n "${editor_pid:-}" ] && kill -9 "$editor_pid" 2>/dev/null
   rm -rf "$work"
+}
+
+# window_named <regex>: the first visible window whose title matches.
+window_named() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+has_window_named() {
+  [ -n "$(window_named "$1")" ]
+}
+
+no_window_named() {
+  [ -z "$(window_named "$1")" ]
+}
+
+# choose_file <dialog title> <path>: types the path into the real GTK file
+# chooser (location field) and confirms it.
+choose_file() {
+  wait_for 15 has_window_named "^$1\$" || fail "the dialog \"$1\" did not appear"
+  local chooser
+  chooser=$(window_named "^$1\$")
+  xdotool windowactivate --sync "$chooser"
+  xdotool key --clearmodifiers ctrl+l
+  sleep 0.2
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$2"
+  xdotool key --clearmodifiers Return
+  wait_for 15 no_window_named "^$1\$" || fail "the dialog \"$1\" did not close"
+}
+
+# same_pixels <a> <b>: the two image files hold the same RGB pixels and size.
+same_pixels() {
+  [ "$(identify -format '%w %h' "$1")" = "$(identify -format '%w %h' "$2")" ] &&
+    cmp -s <(convert "$1" -depth 8 rgb:-) <(convert "$2" -depth 8 rgb:-)
 }

@@ -1,0 +1,274 @@
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/object_numbers.h"
+#include "app/program_state.h"
+#include "app_fixture.h"
+#include "files/atomic_file_fault.h"
+#include "files/save_action.h"
+#include "modal_answers.h"
+#include "toolkit/gadgets.h"
+#include "toolkit/image_store.h"
+#include "toolkit/menus.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A 3 x 2 24-bit BMP, bottom row first: top row red, green, blue; bottom
+// row white, black, grey.
+Bytes small_bmp()
+{
+    Bytes b = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,
+               1, 0, 24, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes bottom = {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};
+    const Bytes top = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};
+    b.insert(b.end(), bottom.begin(), bottom.end());
+    b.insert(b.end(), top.begin(), top.end());
+    return b;
+}
+
+void write_file(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class FileActions : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        char pattern[] = "/tmp/brivane-actions-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override
+    {
+        atomic_file_fail_after(-1);
+        EditorTest::TearDown();
+        std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+    // Runs the command with its dialogs answered; fails on any dialog left
+    // over or unexpected.
+    std::vector<ModalSeen> run_command(int item, std::vector<ModalAnswer> answers)
+    {
+        ModalAnswers script(std::move(answers));
+        choose_menu_item(item);
+        EXPECT_EQ(script.unused(), 0u) << "a dialog the test expected did not come";
+        EXPECT_TRUE(script.unexpected().empty()) << "unexpected dialog: " << script.unexpected().front();
+        return script.seen();
+    }
+
+    std::vector<ModalSeen> open(const std::string& file, std::vector<ModalAnswer> more = {})
+    {
+        more.insert(more.begin(), ModalAnswer{ModalKind::FILE_CHOOSER, file});
+        return run_command(MENU_OPEN, std::move(more));
+    }
+
+    std::string folder_;
+};
+
+TEST_F(FileActions, OpenLoadsTheChosenFileAndShowsIt)
+{
+    write_file(path("small.bmp"), small_bmp());
+    const auto seen = open(path("small.bmp"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Please choose an Image");
+    EXPECT_EQ(current_path, path("small.bmp"));
+    ASSERT_EQ(image_width(WORK_IMAGE), 3);
+    ASSERT_EQ(image_height(WORK_IMAGE), 2);
+    drawing_begin(WORK_IMAGE);
+    EXPECT_EQ(pixel_read(0, 0), colour_rgb(255, 0, 0));
+    EXPECT_EQ(pixel_read(2, 1), colour_rgb(128, 128, 128));
+    drawing_end();
+    EXPECT_EQ(image_width(VIEW_IMAGE), 3);
+    EXPECT_TRUE(gtk_widget_is_sensitive(menu_item_widget(MAIN_MENU, MENU_SEPIA)));
+}
+
+TEST_F(FileActions, NonAsciiFileNameOpens)
+{
+    const std::string name = path("caf\xC3\xA9 \xE2\x82\xAC.bmp");
+    write_file(name, small_bmp());
+    open(name);
+    EXPECT_EQ(current_path, name);
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
+}
+
+TEST_F(FileActions, CancelKeepsTheImageButForgetsThePath)
+{
+    write_file(path("small.bmp"), small_bmp());
+    open(path("small.bmp"));
+    run_command(MENU_OPEN, {{ModalKind::FILE_CHOOSER, "", false}});
+    EXPECT_EQ(current_path, "");
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
+    // Reset now has nothing to reload.
+    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
+    run_until_idle();
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
+}
+
+TEST_F(FileActions, FailedLoadsSayWhichActionFailed)
+{
+    write_file(path("small.bmp"), small_bmp());
+    write_file(path("notes.png"), Bytes{'h', 'e', 'l', 'l', 'o'});
+    struct FailureCase {
+        int language_item;
+        const char* file;
+        const char* title;
+        const char* text;  // UTF-8
+    };
+    const FailureCase cases[] = {
+        {MENU_ENGLISH, "notes.png", "Error", "Couldn't load the image-- open"},
+        {MENU_FRENCH, "notes.png", "Erreur", "L'image n'a pas pu charger -- open"},
+        {MENU_GERMAN, "notes.png", "Error", "Bild konnte nich geladen werden-- open"},
+    };
+    for (const FailureCase& c : cases) {
+        choose_menu_item(c.language_item);
+        open(path("small.bmp"));
+        ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
+        const auto seen = open(path(c.file), {{ModalKind::MESSAGE_BOX, ""}});
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].title, c.title);
+        EXPECT_EQ(seen[1].text, c.text);
+        EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+        EXPECT_FALSE(gtk_widget_is_sensitive(menu_item_widget(MAIN_MENU, MENU_SAVE)));
+        EXPECT_TRUE(gadget_is_hidden(RESET_BUTTON));
+    }
+}
+
+TEST_F(FileActions, ResetAfterTheFileWentEmptiesTheImage)
+{
+    write_file(path("small.bmp"), small_bmp());
+    open(path("small.bmp"));
+    unlink(path("small.bmp").c_str());
+    ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
+    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
+    run_until_idle();
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+}
+
+TEST(PathExtension, FollowsTheNameRules)
+{
+    struct ExtensionCase {
+        const char* path;
+        const char* extension;
+    };
+    const ExtensionCase cases[] = {
+        {"/a/photo.jpg", "jpg"},       {"/a/photo.JPG", "jpg"},   {"/a/photo.PnG", "png"},
+        {"/a/old.pictures/photo", ""}, {"photo", ""},             {".bmp", "bmp"},
+        {"/a/x.tar.bmp", "bmp"},       {"/a/x.bmp\"y", "bmp"},    {"/a/x.", ""},
+        {"/a/x.jpeg", "jpeg"},         {"/a/\xC3\x89T\xC3\x89.BMP", "bmp"},
+    };
+    for (const ExtensionCase& c : cases)
+        EXPECT_EQ(path_extension(c.path), c.extension) << c.path;
+}
+
+class SaveAction : public FileActions {
+protected:
+    void SetUp() override
+    {
+        FileActions::SetUp();
+        write_file(path("small.bmp"), small_bmp());
+        open(path("small.bmp"));
+    }
+};
+
+TEST_F(SaveAction, WritesTheFormatTheExtensionNames)
+{
+    struct SaveCase {
+        const char* name;
+        std::vector<ModalAnswer> more;  // after the chooser
+        Bytes magic;
+    };
+    const SaveCase cases[] = {
+        {"copy.bmp", {}, {'B', 'M'}},
+        {"copy.PNG", {}, {0x89, 'P', 'N', 'G'}},
+        {"best.jpg", {{ModalKind::INPUT_BOX, "10"}}, {0xFF, 0xD8, 0xFF}},
+        {"plain.jpg", {{ModalKind::INPUT_BOX, ""}}, {0xFF, 0xD8, 0xFF}},
+    };
+    for (const SaveCase& c : cases) {
+        std::vector<ModalAnswer> answers = {{ModalKind::FILE_CHOOSER, path(c.name)}};
+        answers.insert(answers.end(), c.more.begin(), c.more.end());
+        run_command(MENU_SAVE, answers);
+        const Bytes written = read_file(path(c.name));
+        ASSERT_GE(written.size(), c.magic.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), written.begin())) << c.name;
+    }
+    // Saving changes neither the image nor the path Reset reloads.
+    EXPECT_EQ(current_path, path("small.bmp"));
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
+    // An empty answer is the default quality: the same file as an answer of 7.
+    run_command(MENU_SAVE, {{ModalKind::FILE_CHOOSER, path("seven.jpg")}, {ModalKind::INPUT_BOX, "7"}});
+    EXPECT_EQ(read_file(path("seven.jpg")), read_file(path("plain.jpg")));
+}
+
+TEST_F(SaveAction, UnknownExtensionWritesNothingAndSaysSo)
+{
+    for (const char* name : {"photo.jpeg", "photo.tif", "photo"}) {
+        const auto seen = run_command(MENU_SAVE, {{ModalKind::FILE_CHOOSER, path(name)},
+                                                  {ModalKind::MESSAGE_BOX, ""}});
+        ASSERT_EQ(seen.size(), 2u) << name;
+        EXPECT_EQ(seen[1].title, "Error");
+        EXPECT_EQ(seen[1].text, "Couldn't save the image-- savext");
+        EXPECT_FALSE(exists(path(name))) << name;
+    }
+}
+
+TEST_F(SaveAction, FailedWriteKeepsTheOldFileAndShowsTheFormatsBox)
+{
+    struct FailureCase {
+        const char* name;
+        std::vector<ModalAnswer> more;
+        const char* text;
+    };
+    const FailureCase cases[] = {
+        {"old.bmp", {}, "Couldn't save the image-- savbmp"},
+        {"old.png", {}, "Couldn't save the image-- savpng"},
+        {"old.jpg", {{ModalKind::INPUT_BOX, "9"}}, "Couldn't save the image-- savjpg"},
+        // The default quality must not hide a failure either.
+        {"quiet.jpg", {{ModalKind::INPUT_BOX, "0"}}, "Couldn't save the image-- savjpg"},
+    };
+    const Bytes old_bytes = {'o', 'l', 'd'};
+    for (const FailureCase& c : cases) {
+        write_file(path(c.name), old_bytes);
+        atomic_file_fail_after(20);
+        std::vector<ModalAnswer> answers = {{ModalKind::FILE_CHOOSER, path(c.name)},
+                                            // GTK asks before it replaces the file.
+                                            {ModalKind::MESSAGE_BOX, ""}};
+        answers.insert(answers.end(), c.more.begin(), c.more.end());
+        answers.push_back({ModalKind::MESSAGE_BOX, ""});
+        const auto seen = run_command(MENU_SAVE, answers);
+        atomic_file_fail_after(-1);
+        ASSERT_EQ(seen.size(), answers.size()) << c.name;
+        EXPECT_EQ(seen.back().text, c.text);
+        EXPECT_EQ(read_file(path(c.name)), old_bytes) << c.name;
+    }
+}
+
+}  // namespace
