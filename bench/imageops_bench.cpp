@@ -36,7 +36,8 @@ struct Photo {
 const Photo& photo(int width, int height)
 {
     static Photo large{PHOTO_WIDTH, PHOTO_HEIGHT, photo_image(PHOTO_WIDTH, PHOTO_HEIGHT)};
-    static Photo small{PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2, photo_image(PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2)};
+    static Photo small{PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2,
+                       photo_image(PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2)};
     return width == small.width && height == small.height ? small : large;
 }
 
@@ -64,7 +65,8 @@ void bench_on_work_image(benchmark::State& state, const Photo& p, Operation oper
         operation();
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(photo_bytes(p)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(photo_bytes(p)));
     simd_level_limit(SIMD_AVX512);
 }
 
@@ -121,8 +123,9 @@ void BM_rotate_clockwise(benchmark::State& state)
 
 void BM_smooth_shrink(benchmark::State& state)
 {
-    bench_on_work_image(state, large_photo(),
-                        [] { image_resize(WORK_IMAGE, PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2, RESIZE_SMOOTH); });
+    bench_on_work_image(state, large_photo(), [] {
+        image_resize(WORK_IMAGE, PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2, RESIZE_SMOOTH);
+    });
 }
 
 void BM_smooth_grow(benchmark::State& state)
@@ -133,8 +136,9 @@ void BM_smooth_grow(benchmark::State& state)
 
 void BM_raw_shrink(benchmark::State& state)
 {
-    bench_on_work_image(state, large_photo(),
-                        [] { image_resize(WORK_IMAGE, PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2, RESIZE_RAW); });
+    bench_on_work_image(state, large_photo(), [] {
+        image_resize(WORK_IMAGE, PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2, RESIZE_RAW);
+    });
 }
 
 // A zoom change from 100 % to 200 % as the main window's layout does it;
@@ -168,7 +172,7 @@ void memcpy_args(benchmark::internal::Benchmark* bench)
 
 }  // namespace
 
-#define IMAGEOPS_BENCH(name, levels) \
+#define IMAGEOPS_BENCH(name, levels)                                                               \
     BENCHMARK(name)->Apply(levels)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 IMAGEOPS_BENCH(BM_memcpy_floor, memcpy_args);

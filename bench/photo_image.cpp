@@ -22,7 +22,9 @@ int value_noise(int x, int y, int cell, std::uint32_t seed)
     const int cx = x / cell, cy = y / cell;
     const int fx = x % cell, fy = y % cell;
     const auto corner = [&](int dx, int dy) {
-        return static_cast<int>(hash(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy), seed) & 255);
+        return static_cast<int>(
+            hash(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy), seed) &
+            255);
     };
     const int top = corner(0, 0) * (cell - fx) + corner(1, 0) * fx;
     const int bottom = corner(0, 1) * (cell - fx) + corner(1, 1) * fx;
@@ -63,7 +65,10 @@ PixelBuffer photo_image(int width, int height)
                 }
             }
             const int texture = value_noise(x, y, 64, 1) / 3 + value_noise(x, y, 9, 2) / 5 - 68;
-            const int grain = static_cast<int>(hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 3) & 15) - 8;
+            const int grain =
+                static_cast<int>(
+                    hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 3) & 15) -
+                8;
             p[0] = static_cast<std::uint8_t>(clamp_byte(r + texture + grain));
             p[1] = static_cast<std::uint8_t>(clamp_byte(g + texture * 3 / 4 + grain));
             p[2] = static_cast<std::uint8_t>(clamp_byte(b + texture / 2 + grain));
@@ -77,7 +82,8 @@ bool photo_image_write_ppm(const std::string& path, int width, int height)
     const PixelBuffer pixels = photo_image(width, height);
     if (!pixels)
         return false;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                               std::fclose);
     if (!file)
         return false;
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;

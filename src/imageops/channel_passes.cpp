@@ -41,7 +41,9 @@ void pixels_shift_plain(std::uint8_t* p, std::size_t from, std::size_t to,
     std::uint8_t table[3][256];
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v) {
-            const int clamped = v < shift[c].low ? shift[c].low : v > shift[c].high ? shift[c].high : v;
+            const int clamped = v < shift[c].low    ? shift[c].low
+                                : v > shift[c].high ? shift[c].high
+                                                    : v;
             table[c][v] = static_cast<std::uint8_t>(clamped + shift[c].add);
         }
     for (std::size_t i = from; i < to; ++i) {
@@ -95,8 +97,8 @@ __attribute__((target("avx2"))) inline __m256i grey_bytes_load(const std::uint8_
 
 // The grey bytes of one 48-byte block that starts on a pixel. It reads two
 // bytes before the block and two after it.
-__attribute__((target("avx2"))) inline void grey_block(const std::uint8_t* p, const GreyPhases& phases,
-                                                      __m128i out[3])
+__attribute__((target("avx2"))) inline void grey_block(const std::uint8_t* p,
+                                                       const GreyPhases& phases, __m128i out[3])
 {
     const __m256i third = _mm256_set1_epi16(21846);
     for (int s = 0; s < 3; ++s) {
@@ -147,7 +149,7 @@ __attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, st
 // The three channels repeat every 3 bytes, so 96 bytes (three vectors) have
 // a fixed pattern of limits.
 __attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, std::size_t pixels,
-                                                             const ChannelShift shift[3])
+                                                              const ChannelShift shift[3])
 {
     __m256i low[3], high[3], add[3];
     for (int s = 0; s < 3; ++s) {
@@ -176,8 +178,8 @@ __attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, s
 
 // A 256-entry byte table in four registers: two 128-entry permutes, and
 // the index's top bit picks between them.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t bytes_map_avx512(
-    std::uint8_t* p, std::size_t count, const std::uint8_t table[256])
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
+bytes_map_avx512(std::uint8_t* p, std::size_t count, const std::uint8_t table[256])
 {
     const __m512i t0 = _mm512_loadu_si512(table);
     const __m512i t1 = _mm512_loadu_si512(table + 64);

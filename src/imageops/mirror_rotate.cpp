@@ -33,14 +33,16 @@ void mirror_row_plain(std::uint8_t* row, const std::uint8_t* copy, int w, int fr
 // Five pixels per step: 16 bytes read from the copy, the five pixels
 // reversed by one byte shuffle, 16 bytes stored; the extra byte stored is
 // overwritten by the next step. Returns the pixels done.
-__attribute__((target("avx2"))) int mirror_row_avx2(std::uint8_t* row, const std::uint8_t* copy, int w)
+__attribute__((target("avx2"))) int mirror_row_avx2(std::uint8_t* row, const std::uint8_t* copy,
+                                                    int w)
 {
     const __m128i reverse = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15);
     int x = 0;
     // A store covers bytes 3x .. 3x + 15, which must lie inside the row;
     // the load's last byte is the copy's padding byte at most.
     for (; 3 * x + 16 <= 3 * w; x += 5) {
-        const __m128i five = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + (w - 5 - x) * 3));
+        const __m128i five =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + (w - 5 - x) * 3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x * 3), _mm_shuffle_epi8(five, reverse));
     }
     return x;
@@ -117,18 +119,19 @@ void turn_region_plain(const Turn& turn, int x0, int x1, int y0, int y1)
 // half.
 __attribute__((target("avx2"))) inline __m256i pixels8_load(const std::uint8_t* p)
 {
-    const __m256i both = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                            4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i both =
+        _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4,
+                                            5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     return _mm256_shuffle_epi8(both, spread);
 }
 
 // Eight 32-bit lanes back to 24 bytes, stored exactly.
 __attribute__((target("avx2"))) inline void pixels8_store(std::uint8_t* p, __m256i lanes)
 {
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, pack),
                                                        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
@@ -203,7 +206,8 @@ void mirror_rotate(int slot, int mode)
         return;
     switch (mode) {
     case MIRROR_LEFT_RIGHT: {
-        const std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[row_bytes(w) + 1]);
+        const std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow)
+                                                       std::uint8_t[row_bytes(w) + 1]);
         if (copy)
             mirror_left_right_rows(image_pixels(slot), w, h, copy.get());
         return;
@@ -243,7 +247,8 @@ void mirror_rotate_reference(int slot, int mode)
     if (mode == MIRROR_LEFT_RIGHT || mode == MIRROR_TOP_BOTTOM) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                pixel_write(x, y, mode == MIRROR_LEFT_RIGHT ? old(w - 1 - x, y) : old(x, h - 1 - y));
+                pixel_write(x, y,
+                            mode == MIRROR_LEFT_RIGHT ? old(w - 1 - x, y) : old(x, h - 1 - y));
         drawing_end();
         return;
     }

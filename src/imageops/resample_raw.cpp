@@ -14,7 +14,8 @@
 
 std::int32_t raw_step(int old_size, int new_size)
 {
-    const long double scale = static_cast<long double>(new_size) / static_cast<long double>(old_size);
+    const long double scale =
+        static_cast<long double>(new_size) / static_cast<long double>(old_size);
     return static_cast<std::int32_t>(65536.0L / scale);
 }
 
@@ -36,8 +37,8 @@ void column_offsets(int old_w, int new_w, std::uint32_t* offsets)
 // than three-byte ones: the extra byte read stays inside the row, and the
 // extra byte written is overwritten by the next pixel. The columns from
 // `quad_end` on, and the last one, move three bytes.
-void row_gather(const std::uint8_t* row, std::uint8_t* out, const std::uint32_t* offsets,
-                int new_w, int quad_end)
+void row_gather(const std::uint8_t* row, std::uint8_t* out, const std::uint32_t* offsets, int new_w,
+                int quad_end)
 {
     int j = 0;
     for (; j < quad_end; ++j) {
@@ -57,9 +58,9 @@ void row_gather(const std::uint8_t* row, std::uint8_t* out, const std::uint32_t*
 // worked out once; a row is then two masked loads, one two-register byte
 // permute and one masked store per block.
 struct RawBlock {
-    std::uint32_t window;     // first source byte in the row
+    std::uint32_t window;  // first source byte in the row
     std::uint32_t window_bytes;
-    std::uint32_t column;     // first output pixel
+    std::uint32_t column;  // first output pixel
     std::uint32_t pixels;
     alignas(64) std::uint8_t index[64];
 };
@@ -86,7 +87,8 @@ std::vector<RawBlock> raw_blocks_plan(const std::uint32_t* offsets, int new_w, s
         block.pixels = static_cast<std::uint32_t>(j + k <= new_w ? k : new_w - j);
         for (std::uint32_t p = 0; p < block.pixels; ++p)
             for (std::uint32_t c = 0; c < 3; ++c)
-                block.index[p * 3 + c] = static_cast<std::uint8_t>(offsets[j + p] - block.window + c);
+                block.index[p * 3 + c] =
+                    static_cast<std::uint8_t>(offsets[j + p] - block.window + c);
         block.window_bytes = offsets[j + block.pixels - 1] + 3 - block.window;
         blocks.push_back(block);
     }
@@ -101,15 +103,16 @@ inline std::uint64_t byte_mask(std::uint32_t n)
 
 // Masked loads and stores touch no byte outside the mask, so no block
 // reads past its row or writes past its pixels.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void row_gather_avx512(
-    const std::uint8_t* row, std::uint8_t* out, const std::vector<RawBlock>& blocks)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+row_gather_avx512(const std::uint8_t* row, std::uint8_t* out, const std::vector<RawBlock>& blocks)
 {
     for (const RawBlock& block : blocks) {
         const std::uint8_t* window = row + block.window;
         const __m512i low = _mm512_maskz_loadu_epi8(byte_mask(block.window_bytes), window);
-        const __m512i high = block.window_bytes > 64
-                                 ? _mm512_maskz_loadu_epi8(byte_mask(block.window_bytes - 64), window + 64)
-                                 : _mm512_setzero_si512();
+        const __m512i high =
+            block.window_bytes > 64
+                ? _mm512_maskz_loadu_epi8(byte_mask(block.window_bytes - 64), window + 64)
+                : _mm512_setzero_si512();
         const __m512i index = _mm512_load_si512(block.index);
         _mm512_mask_storeu_epi8(out + block.column * 3, byte_mask(block.pixels * 3),
                                 _mm512_permutex2var_epi8(low, index, high));
@@ -120,8 +123,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void row_gather_avx512(
 
 }  // namespace
 
-void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
-                  int new_w, int new_h)
+void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target, int new_w,
+                  int new_h)
 {
     const std::unique_ptr<std::uint32_t[]> offsets(new (std::nothrow) std::uint32_t[new_w]);
     if (!offsets) {
@@ -163,8 +166,8 @@ void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t
     }
 }
 
-void resample_raw_reference(const std::uint8_t* source, int old_w, int old_h,
-                            std::uint8_t* target, int new_w, int new_h)
+void resample_raw_reference(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
+                            int new_w, int new_h)
 {
     const std::int32_t xstep = raw_step(old_w, new_w);
     const std::int32_t ystep = raw_step(old_h, new_h);

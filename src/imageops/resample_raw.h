@@ -11,8 +11,8 @@ std::int32_t raw_step(int old_size, int new_size);
 
 // Resamples old_w x old_h pixels (rows of old_w * 3 bytes, no gaps) into
 // target, new_w x new_h pixels. Sizes must be 1..32767.
-void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
-                  int new_w, int new_h);
+void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target, int new_w,
+                  int new_h);
 // The rule as it reads, one pixel at a time; resample_raw must match it.
-void resample_raw_reference(const std::uint8_t* source, int old_w, int old_h,
-                            std::uint8_t* target, int new_w, int new_h);
+void resample_raw_reference(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
+                            int new_w, int new_h);

@@ -132,8 +132,8 @@ __attribute__((target("avx2"))) inline __m256d bytes4_to_doubles(const std::uint
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
 }
 
-// Rounds four sums as channel_from does; packing with signed and then
-// unsigned saturation is the clamp to 0..255.
+// Four sums + 0.5, truncated toward zero as channel_from does. Packing the
+// results with signed and then unsigned saturation is its clamp to 0..255.
 __attribute__((target("avx2"))) inline __m128i doubles4_to_int32(__m256d acc)
 {
     return _mm256_cvttpd_epi32(_mm256_add_pd(acc, _mm256_set1_pd(0.5)));
@@ -149,8 +149,8 @@ __attribute__((target("avx2"))) inline void pixel_store_avx2(std::uint8_t* out, 
 }
 
 // Output pixel i of a row from the row's doubles.
-__attribute__((target("avx2"))) inline void horizontal_pixel_avx2(const ContributionList& list, int i,
-                                                                 const double* line, std::uint8_t* out)
+__attribute__((target("avx2"))) inline void
+horizontal_pixel_avx2(const ContributionList& list, int i, const double* line, std::uint8_t* out)
 {
     const double* w = entry_weights(list, i);
     const double* p = line + list.first[i] * 4;
@@ -163,8 +163,9 @@ __attribute__((target("avx2"))) inline void horizontal_pixel_avx2(const Contribu
 // Each source pixel becomes four doubles (the fourth lane is never
 // stored), so one vector multiply-add serves a whole pixel per tap.
 __attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* source, int old_w,
-                                                         int rows, std::uint8_t* target,
-                                                         const ContributionList& list, double* line)
+                                                          int rows, std::uint8_t* target,
+                                                          const ContributionList& list,
+                                                          double* line)
 {
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * line_bytes(old_w);
@@ -191,8 +192,10 @@ __attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* so
             const double* p1 = line + list.first[i + 1] * 4;
             __m256d acc0 = _mm256_setzero_pd(), acc1 = acc0;
             for (int t = 0; t < list.taps[i]; ++t) {
-                acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(_mm256_loadu_pd(p0 + t * 4), _mm256_set1_pd(w0[t])));
-                acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(_mm256_loadu_pd(p1 + t * 4), _mm256_set1_pd(w1[t])));
+                acc0 = _mm256_add_pd(
+                    acc0, _mm256_mul_pd(_mm256_loadu_pd(p0 + t * 4), _mm256_set1_pd(w0[t])));
+                acc1 = _mm256_add_pd(
+                    acc1, _mm256_mul_pd(_mm256_loadu_pd(p1 + t * 4), _mm256_set1_pd(w1[t])));
             }
             pixel_store_avx2(out + i * 3, acc0);
             pixel_store_avx2(out + (i + 1) * 3, acc1);
@@ -205,8 +208,8 @@ __attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* so
 // Row by row: 16 bytes of one output row at a time, summed over the taps
 // in four registers, then 4 bytes, then single bytes.
 __attribute__((target("avx2"))) void vertical_rows_avx2(const std::uint8_t* source, int width,
-                                                       std::uint8_t* target,
-                                                       const ContributionList& list)
+                                                        std::uint8_t* target,
+                                                        const ContributionList& list)
 {
     const std::size_t bytes = line_bytes(width);
     for (int i = 0; i < list.count; ++i) {
@@ -255,7 +258,8 @@ __attribute__((target("avx2"))) void vertical_rows_avx2(const std::uint8_t* sour
 bool horizontal_pass(const std::uint8_t* source, int old_w, int rows, std::uint8_t* target,
                      const ContributionList& list)
 {
-    const std::unique_ptr<double[]> line = array_allocate<double>(static_cast<std::size_t>(old_w) * 4);
+    const std::unique_ptr<double[]> line =
+        array_allocate<double>(static_cast<std::size_t>(old_w) * 4);
     if (!line)
         return false;
 #if defined(__x86_64__)
@@ -299,7 +303,8 @@ double mitchell_kernel(double x)
     if (x < 1.0)
         return x * x * (x * KERNEL_NEAR_CUBE + KERNEL_NEAR_SQUARE) + KERNEL_NEAR_ONE;
     if (x < 2.0)
-        return x * (x * (x * KERNEL_FAR_CUBE + KERNEL_FAR_SQUARE) + KERNEL_FAR_LINEAR) + KERNEL_FAR_ONE;
+        return x * (x * (x * KERNEL_FAR_CUBE + KERNEL_FAR_SQUARE) + KERNEL_FAR_LINEAR) +
+               KERNEL_FAR_ONE;
     return 0.0;
 }
 
@@ -405,9 +410,8 @@ void vertical_reference(const std::uint8_t* source, int width, std::uint8_t* tar
     for (int x = 0; x < width; ++x)
         for (int i = 0; i < list.count; ++i)
             for (int c = 0; c < 3; ++c)
-                target[(static_cast<std::size_t>(i) * width + x) * 3 + c] =
-                    reference_channel(list, i, source + static_cast<std::size_t>(x) * 3 + c,
-                                      line_bytes(width));
+                target[(static_cast<std::size_t>(i) * width + x) * 3 + c] = reference_channel(
+                    list, i, source + static_cast<std::size_t>(x) * 3 + c, line_bytes(width));
 }
 
 }  // namespace
@@ -416,7 +420,8 @@ bool resample_smooth_reference(const std::uint8_t* source, int old_w, int old_h,
                                std::uint8_t* target, int new_w, int new_h)
 {
     ContributionList across, down;
-    if (!contribution_list_build(across, old_w, new_w) || !contribution_list_build(down, old_h, new_h))
+    if (!contribution_list_build(across, old_w, new_w) ||
+        !contribution_list_build(down, old_h, new_h))
         return false;
     if (horizontal_first(old_w, old_h, new_w, new_h)) {
         const PixelBuffer middle = pixel_buffer_allocate(new_w, old_h);

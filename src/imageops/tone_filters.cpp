@@ -12,7 +12,8 @@ namespace {
 
 std::size_t slot_pixels(int slot)
 {
-    return static_cast<std::size_t>(image_width(slot)) * static_cast<std::size_t>(image_height(slot));
+    return static_cast<std::size_t>(image_width(slot)) *
+           static_cast<std::size_t>(image_height(slot));
 }
 
 int clamp_channel(long long value)
@@ -80,7 +81,8 @@ void filter_rgb_shift(int slot, int red_delta, int green_delta, int blue_delta)
 
 void filter_grey_reference(int slot)
 {
-    reference_pass(slot, [](long long& r, long long& g, long long& b) { r = g = b = (r + g + b) / 3; });
+    reference_pass(slot,
+                   [](long long& r, long long& g, long long& b) { r = g = b = (r + g + b) / 3; });
 }
 
 void filter_brightness_reference(int slot, int delta)

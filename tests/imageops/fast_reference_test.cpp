@@ -1,7 +1,5 @@
 #include "image_fixture.h"
 
-#include <functional>
-
 #include "imageops/mirror_rotate.h"
 #include "imageops/resample_raw.h"
 #include "imageops/resample_smooth.h"
@@ -14,23 +12,45 @@ namespace {
 
 using FastReferenceTest = ImageTest;
 
+enum OperationKind { GREY, BRIGHTNESS, RGB_SHIFT, MIRROR_ROTATE };
+
 struct SlotOperation {
     const char* name;
-    std::function<void(int)> fast;
-    std::function<void(int)> reference;
+    OperationKind kind;
+    int amount[3];
 };
 
 const SlotOperation slot_operations[] = {
-    {"grey", filter_grey, filter_grey_reference},
-    {"brightness 37", [](int s) { filter_brightness(s, 37); }, [](int s) { filter_brightness_reference(s, 37); }},
-    {"brightness -200", [](int s) { filter_brightness(s, -200); }, [](int s) { filter_brightness_reference(s, -200); }},
-    {"rgb shift", [](int s) { filter_rgb_shift(s, 255, -1, 77); }, [](int s) { filter_rgb_shift_reference(s, 255, -1, 77); }},
-    {"rgb shift beyond 255", [](int s) { filter_rgb_shift(s, -999, 300, 0); }, [](int s) { filter_rgb_shift_reference(s, -999, 300, 0); }},
-    {"mirror left-right", [](int s) { mirror_rotate(s, MIRROR_LEFT_RIGHT); }, [](int s) { mirror_rotate_reference(s, MIRROR_LEFT_RIGHT); }},
-    {"mirror top-bottom", [](int s) { mirror_rotate(s, MIRROR_TOP_BOTTOM); }, [](int s) { mirror_rotate_reference(s, MIRROR_TOP_BOTTOM); }},
-    {"rotate clockwise", [](int s) { mirror_rotate(s, ROTATE_CLOCKWISE); }, [](int s) { mirror_rotate_reference(s, ROTATE_CLOCKWISE); }},
-    {"rotate counter", [](int s) { mirror_rotate(s, ROTATE_COUNTER_CLOCKWISE); }, [](int s) { mirror_rotate_reference(s, ROTATE_COUNTER_CLOCKWISE); }},
+    {"grey", GREY, {}},
+    {"brightness 37", BRIGHTNESS, {37}},
+    {"brightness -200", BRIGHTNESS, {-200}},
+    {"rgb shift", RGB_SHIFT, {255, -1, 77}},
+    {"rgb shift beyond 255", RGB_SHIFT, {-999, 300, 0}},
+    {"mirror left-right", MIRROR_ROTATE, {MIRROR_LEFT_RIGHT}},
+    {"mirror top-bottom", MIRROR_ROTATE, {MIRROR_TOP_BOTTOM}},
+    {"rotate clockwise", MIRROR_ROTATE, {ROTATE_CLOCKWISE}},
+    {"rotate counter-clockwise", MIRROR_ROTATE, {ROTATE_COUNTER_CLOCKWISE}},
 };
+
+void operation_apply(const SlotOperation& op, int slot, bool reference)
+{
+    const int* a = op.amount;
+    switch (op.kind) {
+    case GREY:
+        reference ? filter_grey_reference(slot) : filter_grey(slot);
+        break;
+    case BRIGHTNESS:
+        reference ? filter_brightness_reference(slot, a[0]) : filter_brightness(slot, a[0]);
+        break;
+    case RGB_SHIFT:
+        reference ? filter_rgb_shift_reference(slot, a[0], a[1], a[2])
+                  : filter_rgb_shift(slot, a[0], a[1], a[2]);
+        break;
+    case MIRROR_ROTATE:
+        reference ? mirror_rotate_reference(slot, a[0]) : mirror_rotate(slot, a[0]);
+        break;
+    }
+}
 
 const int odd_sizes[][2] = {{1, 1}, {1, 70}, {70, 1}, {17, 3}, {33, 35}, {69, 41}, {5, 67}};
 
@@ -44,8 +64,8 @@ TEST_F(FastReferenceTest, SlotOperations)
             for (const SlotOperation& op : slot_operations) {
                 slot_fill(WORK_IMAGE, size[0], size[1], original);
                 slot_fill(PREVIEW_IMAGE, size[0], size[1], original);
-                op.fast(WORK_IMAGE);
-                op.reference(PREVIEW_IMAGE);
+                operation_apply(op, WORK_IMAGE, false);
+                operation_apply(op, PREVIEW_IMAGE, true);
                 ASSERT_EQ(image_width(WORK_IMAGE), image_width(PREVIEW_IMAGE));
                 EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
                     << op.name << " on " << size_name(size[0], size[1]) << " at level " << level;
@@ -81,8 +101,8 @@ TEST_F(FastReferenceTest, Resampling)
         simd_level_limit(level);
         int horizontal_first = 0, vertical_first = 0, shrinks = 0, grows = 0;
         for (int round = 0; round < 80; ++round) {
-            const int old_w = 1 + static_cast<int>(random() % 70), old_h = 1 + static_cast<int>(random() % 70);
-            const int new_w = 1 + static_cast<int>(random() % 70), new_h = 1 + static_cast<int>(random() % 70);
+            const auto side = [&random] { return 1 + static_cast<int>(random() % 70); };
+            const int old_w = side(), old_h = side(), new_w = side(), new_h = side();
             (new_w * old_h <= new_h * old_w ? horizontal_first : vertical_first) += 1;
             shrinks += new_w < old_w || new_h < old_h;
             grows += new_w > old_w || new_h > old_h;
@@ -92,7 +112,8 @@ TEST_F(FastReferenceTest, Resampling)
             const std::string name = size_name(old_w, old_h) + " to " + size_name(new_w, new_h) +
                                      " at level " + std::to_string(level);
             ASSERT_TRUE(resample_smooth(source.data(), old_w, old_h, fast.data(), new_w, new_h));
-            ASSERT_TRUE(resample_smooth_reference(source.data(), old_w, old_h, reference.data(), new_w, new_h));
+            ASSERT_TRUE(resample_smooth_reference(source.data(), old_w, old_h, reference.data(),
+                                                  new_w, new_h));
             EXPECT_EQ(fast, reference) << "smooth " << name;
             resample_raw(source.data(), old_w, old_h, fast.data(), new_w, new_h);
             resample_raw_reference(source.data(), old_w, old_h, reference.data(), new_w, new_h);

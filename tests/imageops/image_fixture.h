@@ -45,7 +45,8 @@ inline void slot_fill(int slot, int width, int height, const Bytes& rgb)
 inline Bytes slot_bytes(int slot)
 {
     const std::uint8_t* p = image_pixels_read(slot);
-    return p ? Bytes(p, p + static_cast<std::size_t>(image_width(slot)) * image_height(slot) * 3) : Bytes();
+    return p ? Bytes(p, p + static_cast<std::size_t>(image_width(slot)) * image_height(slot) * 3)
+             : Bytes();
 }
 
 // width x height copies of one pixel.

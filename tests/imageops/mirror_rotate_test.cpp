@@ -50,8 +50,10 @@ TEST_F(MirrorRotateTest, SequencesThatGiveTheImageBack)
         {"mirror left-right twice", {MIRROR_LEFT_RIGHT, MIRROR_LEFT_RIGHT}},
         {"mirror top-bottom twice", {MIRROR_TOP_BOTTOM, MIRROR_TOP_BOTTOM}},
         {"clockwise then counter", {ROTATE_CLOCKWISE, ROTATE_COUNTER_CLOCKWISE}},
-        {"four clockwise", {ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, ROTATE_CLOCKWISE}},
-        {"two turns are both mirrors", {ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, MIRROR_LEFT_RIGHT, MIRROR_TOP_BOTTOM}},
+        {"four clockwise",
+         {ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, ROTATE_CLOCKWISE}},
+        {"two turns are both mirrors",
+         {ROTATE_CLOCKWISE, ROTATE_CLOCKWISE, MIRROR_LEFT_RIGHT, MIRROR_TOP_BOTTOM}},
     };
     std::mt19937 random(3);
     const Bytes original = random_pixels(random, 37, 70);

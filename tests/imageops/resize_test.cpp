@@ -62,10 +62,11 @@ TEST_F(ResizeTest, SmoothLinesAreExact)
 // the rule's operations in its order.
 TEST_F(ResizeTest, KernelAndWeightsAreExact)
 {
-    const double kernel[][2] = {{0.0, 0x1.c71c71c71c71cp-1},   {0.25, 0x1.9071c71c71c71p-1},
-                                {0.5, 0x1.11c71c71c71c7p-1},   {1.0, 0x1.c71c71c71c700p-5},
-                                {1.5, -0x1.1c71c71c71ca0p-5},  {1.75, -0x1.e38e38e38e500p-7},
-                                {2.0, 0.0},                    {7.0, 0.0}};
+    const double kernel[][2] = {
+        {0.0, 0x1.c71c71c71c71cp-1},  {0.25, 0x1.9071c71c71c71p-1},  {0.5, 0x1.11c71c71c71c7p-1},
+        {1.0, 0x1.c71c71c71c700p-5},  {1.5, -0x1.1c71c71c71ca0p-5},  {1.75, -0x1.e38e38e38e500p-7},
+        {2.0, 0.0},                   {7.0, 0.0},
+    };
     for (const auto& k : kernel)
         EXPECT_EQ(mitchell_kernel(k[0]), k[1]) << k[0];
 
@@ -75,9 +76,12 @@ TEST_F(ResizeTest, KernelAndWeightsAreExact)
     } const entries[] = {
         {2, 4, 0, 0, {0x1.07e891480e0f5p+0, -0x1.fa24520383d45p-6}},
         {2, 4, 1, 0, {0x1.81b65e2e3beefp-1, 0x1.f926874710448p-3}},
-        {4, 2, 1, 0, {-0x1.ab68a0473c1f5p-7, 0x1.23dd5f3a20279p-3, 0x1.bdb64ab294e69p-2, 0x1.bdb64ab294e69p-2}},
-        {5, 3, 0, 0, {0x1.195ee93a3afeap-1, 0x1.ba9ccf3ed0c62p-2, 0x1.31abf0b7672a3p-5, -0x1.3901fca33a8cap-6, 0.0}},
-        {5, 3, 2, 0, {0.0, -0x1.3901fca33a8f8p-6, 0x1.31abf0b76727cp-5, 0x1.ba9ccf3ed0c64p-2, 0x1.195ee93a3afeep-1}},
+        {4, 2, 1, 0, {-0x1.ab68a0473c1f5p-7, 0x1.23dd5f3a20279p-3,
+                      0x1.bdb64ab294e69p-2, 0x1.bdb64ab294e69p-2}},
+        {5, 3, 0, 0, {0x1.195ee93a3afeap-1, 0x1.ba9ccf3ed0c62p-2, 0x1.31abf0b7672a3p-5,
+                      -0x1.3901fca33a8cap-6, 0.0}},
+        {5, 3, 2, 0, {0.0, -0x1.3901fca33a8f8p-6, 0x1.31abf0b76727cp-5,
+                      0x1.ba9ccf3ed0c64p-2, 0x1.195ee93a3afeep-1}},
     };
     for (const EntryCase& e : entries) {
         ContributionList list;
@@ -87,7 +91,8 @@ TEST_F(ResizeTest, KernelAndWeightsAreExact)
         EXPECT_EQ(list.first[e.index], e.first) << name;
         ASSERT_EQ(list.taps[e.index], static_cast<int>(e.weights.size())) << name;
         for (std::size_t t = 0; t < e.weights.size(); ++t)
-            EXPECT_EQ(list.weights[static_cast<std::size_t>(e.index) * list.stride + t], e.weights[t])
+            EXPECT_EQ(list.weights[static_cast<std::size_t>(e.index) * list.stride + t],
+                      e.weights[t])
                 << name << " tap " << t;
     }
 }
@@ -105,7 +110,13 @@ TEST_F(ResizeTest, PassOrderFollowsTheRule)
         std::vector<int> out;
     } const cases[] = {
         {"equal products: across first", 2, 2, {1, 0, 255, 128}, 1, 1, {97}},
-        {"across first", 3, 3, {1, 128, 255, 254, 254, 128, 1, 254, 254}, 2, 2, {129, 195, 160, 225}},
+        {"across first",
+         3,
+         3,
+         {1, 128, 255, 254, 254, 128, 1, 254, 254},
+         2,
+         2,
+         {129, 195, 160, 225}},
         {"down first", 3, 2, {255, 255, 255, 254, 1, 0}, 2, 1, {206, 127}},
     };
     for (int level : simd_levels()) {
@@ -139,7 +150,8 @@ TEST_F(ResizeTest, RawTakesThePixelUnderEachCentre)
             for (int i = 0; i < c.from; ++i)
                 in.push_back(i * 10);
             slot_fill(WORK_IMAGE, across ? c.from : 1, across ? 1 : c.from, grey_line(in));
-            EXPECT_NE(image_resize(WORK_IMAGE, across ? c.to : 1, across ? 1 : c.to, RESIZE_RAW), 0);
+            EXPECT_NE(image_resize(WORK_IMAGE, across ? c.to : 1, across ? 1 : c.to, RESIZE_RAW),
+                      0);
             std::vector<int> out;
             for (int i : c.taken)
                 out.push_back(i * 10);
@@ -157,7 +169,8 @@ TEST_F(ResizeTest, UniformImageStaysUniform)
             for (const auto& to : sizes) {
                 if (from[0] == to[0] && from[1] == to[1])
                     continue;
-                slot_fill(WORK_IMAGE, from[0], from[1], uniform_pixels(from[0], from[1], 0, 77, 255));
+                slot_fill(WORK_IMAGE, from[0], from[1],
+                          uniform_pixels(from[0], from[1], 0, 77, 255));
                 EXPECT_NE(image_resize(WORK_IMAGE, to[0], to[1], mode), 0);
                 EXPECT_EQ(slot_bytes(WORK_IMAGE), uniform_pixels(to[0], to[1], 0, 77, 255))
                     << size_name(from[0], from[1]) << " to " << size_name(to[0], to[1]) << " mode "

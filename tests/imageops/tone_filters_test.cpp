@@ -1,44 +1,61 @@
 #include "image_fixture.h"
 
-#include <functional>
-
 #include "imageops/tone_filters.h"
 
 namespace {
 
 using ToneFilterTest = ImageTest;
 
+enum ToneKind { GREY, BRIGHTNESS, CONTRAST, RGB_SHIFT, SEPIA };
+
 struct ToneCase {
     const char* name;
     std::uint8_t in[3];
-    std::function<void(int)> filter;
+    ToneKind kind;
+    int amount[3];
     std::uint8_t out[3];
 };
 
-void sepia(int slot)
+void tone_apply(const ToneCase& c, int slot)
 {
-    filter_grey(slot);
-    filter_rgb_shift(slot, 50, 25, 0);
+    switch (c.kind) {
+    case GREY:
+        filter_grey(slot);
+        break;
+    case BRIGHTNESS:
+        filter_brightness(slot, c.amount[0]);
+        break;
+    case CONTRAST:
+        filter_contrast(slot, c.amount[0]);
+        break;
+    case RGB_SHIFT:
+        filter_rgb_shift(slot, c.amount[0], c.amount[1], c.amount[2]);
+        break;
+    case SEPIA:
+        filter_grey(slot);
+        filter_rgb_shift(slot, 50, 25, 0);
+        break;
+    }
 }
 
 const ToneCase tone_cases[] = {
-    {"grey truncates 764 / 3", {255, 255, 254}, filter_grey, {254, 254, 254}},
-    {"grey truncates 2 / 3", {1, 1, 0}, filter_grey, {0, 0, 0}},
-    {"grey weighs channels equally", {0, 0, 255}, filter_grey, {85, 85, 85}},
-    {"brightness +255 saturates", {10, 0, 255}, [](int s) { filter_brightness(s, 255); }, {255, 255, 255}},
-    {"brightness -255 is black", {200, 255, 1}, [](int s) { filter_brightness(s, -255); }, {0, 0, 0}},
-    {"brightness +7", {0, 100, 250}, [](int s) { filter_brightness(s, 7); }, {7, 107, 255}},
-    {"contrast 50 ties to even", {129, 131, 127}, [](int s) { filter_contrast(s, 50); }, {130, 132, 126}},
-    {"contrast 50 below 128", {125, 128, 0}, [](int s) { filter_contrast(s, 50); }, {124, 128, 0}},
-    {"contrast -50", {0, 255, 128}, [](int s) { filter_contrast(s, -50); }, {64, 192, 128}},
-    {"contrast 100 clamps", {200, 50, 129}, [](int s) { filter_contrast(s, 100); }, {255, 0, 130}},
-    {"contrast 10 uses a float factor", {143, 113, 128}, [](int s) { filter_contrast(s, 10); }, {145, 111, 128}},
-    {"contrast -100 is grey 128", {0, 255, 77}, [](int s) { filter_contrast(s, -100); }, {128, 128, 128}},
-    {"contrast 0 changes nothing", {0, 255, 77}, [](int s) { filter_contrast(s, 0); }, {0, 255, 77}},
-    {"rgb shift per channel", {100, 100, 100}, [](int s) { filter_rgb_shift(s, 10, -20, 300); }, {110, 80, 255}},
-    {"rgb shift clamps below", {5, 250, 0}, [](int s) { filter_rgb_shift(s, -6, 5, -1000); }, {0, 255, 0}},
-    {"sepia of grey 230", {230, 231, 229}, sepia, {255, 255, 230}},
-    {"sepia of grey 0", {0, 1, 1}, sepia, {50, 25, 0}},
+    {"grey truncates 764 / 3",       {255, 255, 254}, GREY,       {},             {254, 254, 254}},
+    {"grey truncates 2 / 3",         {1, 1, 0},       GREY,       {},             {0, 0, 0}},
+    {"grey weighs channels equally", {0, 0, 255},     GREY,       {},             {85, 85, 85}},
+    {"brightness +255 saturates",    {10, 0, 255},    BRIGHTNESS, {255},          {255, 255, 255}},
+    {"brightness -255 is black",     {200, 255, 1},   BRIGHTNESS, {-255},         {0, 0, 0}},
+    {"brightness +7",                {0, 100, 250},   BRIGHTNESS, {7},            {7, 107, 255}},
+    {"contrast 50 ties to even",     {129, 131, 127}, CONTRAST,   {50},           {130, 132, 126}},
+    {"contrast 50 below 128",        {125, 128, 0},   CONTRAST,   {50},           {124, 128, 0}},
+    {"contrast -50",                 {0, 255, 128},   CONTRAST,   {-50},          {64, 192, 128}},
+    {"contrast 100 clamps",          {200, 50, 129},  CONTRAST,   {100},          {255, 0, 130}},
+    {"contrast 10, a float factor",  {143, 113, 128}, CONTRAST,   {10},           {145, 111, 128}},
+    {"contrast -100 is grey 128",    {0, 255, 77},    CONTRAST,   {-100},         {128, 128, 128}},
+    {"contrast 0 changes nothing",   {0, 255, 77},    CONTRAST,   {0},            {0, 255, 77}},
+    {"rgb shift per channel",        {100, 100, 100}, RGB_SHIFT,  {10, -20, 300}, {110, 80, 255}},
+    {"rgb shift clamps below",       {5, 250, 0},     RGB_SHIFT,  {-6, 5, -1000}, {0, 255, 0}},
+    {"sepia of grey 230",            {230, 231, 229}, SEPIA,      {},             {255, 255, 230}},
+    {"sepia of grey 0",              {0, 1, 1},       SEPIA,      {},             {50, 25, 0}},
 };
 
 // Each row on an image wide enough for the vector loops and their tails,
@@ -49,7 +66,7 @@ TEST_F(ToneFilterTest, ExactCasesAtEveryLevel)
         simd_level_limit(level);
         for (const ToneCase& c : tone_cases) {
             slot_fill(WORK_IMAGE, 61, 3, uniform_pixels(61, 3, c.in[0], c.in[1], c.in[2]));
-            c.filter(WORK_IMAGE);
+            tone_apply(c, WORK_IMAGE);
             EXPECT_EQ(slot_bytes(WORK_IMAGE), uniform_pixels(61, 3, c.out[0], c.out[1], c.out[2]))
                 << c.name << " at level " << level;
         }

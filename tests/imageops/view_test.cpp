@@ -23,15 +23,11 @@ struct ZoomCase {
 };
 
 const ZoomCase zoom_cases[] = {
-    {100, 7, 3, 7, 3},
-    {50, 5, 3, 2, 2},       // 2.5 ties to even, 1.5 to 2
-    {50, 7, 9, 4, 4},       // 3.5 ties to 4, 4.5 to 4
-    {59, 50, 4, 29, 2},     // 0.59 in extended precision lies below 0.59
-    {200, 3, 2, 6, 4},
-    {25, 2, 40, 2, 40},     // a width of 0 shows the image unscaled
-    {0, 9, 9, 9, 9},
-    {-50, 9, 9, 9, 9},
-    {100000, 400, 2, 400, 2},  // beyond 32767: unscaled
+    {100, 7, 3, 7, 3},     {50, 5, 3, 2, 2},    // 2.5 ties to even, 1.5 to 2
+    {50, 7, 9, 4, 4},                           // 3.5 ties to 4, 4.5 to 4
+    {59, 50, 4, 29, 2},                         // 0.59 in extended precision lies below 0.59
+    {200, 3, 2, 6, 4},     {25, 2, 40, 2, 40},  // a width of 0 shows the image unscaled
+    {0, 9, 9, 9, 9},       {-50, 9, 9, 9, 9},  {100000, 400, 2, 400, 2},  // beyond 32767: unscaled
     {137, 11, 13, 15, 18},
 };
 
@@ -79,7 +75,8 @@ TEST_F(ViewTest, RendersAgainExactlyWhenSomethingShownChanged)
         void (*apply)();
     } const changes[] = {
         {"filter", [] { filter_brightness(WORK_IMAGE, 9); }},
-        {"drawing", [] {
+        {"drawing",
+         [] {
              drawing_begin(WORK_IMAGE);
              pixel_write(8, 5, 0x123456);
              drawing_end();
