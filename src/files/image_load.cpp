@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -103,12 +104,18 @@ void plan_make(const std::uint8_t* data, std::size_t size, LoadPlan& plan)
     }
 }
 
-// Unwritten pixels are black: fresh zeroed memory, which for a large block
-// costs no pass of its own.
-PixelBuffer decode_buffer_allocate(int width, int height, std::size_t pixel_bytes)
+// Unwritten pixels are black. The RGB layout comes from the store, which
+// hands back the memory of a released image before asking for fresh pages;
+// the rare 32-bit layout is fresh zeroed memory.
+PixelBuffer decode_buffer_allocate(int width, int height, ProbeResult layout)
 {
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * pixel_bytes;
-    return PixelBuffer(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (layout == PROBE_RGBA32)
+        return PixelBuffer(static_cast<std::uint8_t*>(std::calloc(pixels, 4)));
+    PixelBuffer buffer = pixel_buffer_allocate(width, height);
+    if (buffer)
+        std::memset(buffer.get(), 0, pixels * 3);
+    return buffer;
 }
 
 // Drops the alpha bytes in place, front to back: pixel i's three bytes land
@@ -143,11 +150,10 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     image_free(slot);
     if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height))
         return 0;
-    const std::size_t pixel_bytes = plan.layout == PROBE_RGBA32 ? 4 : 3;
-    PixelBuffer buffer = decode_buffer_allocate(plan.width, plan.height, pixel_bytes);
+    PixelBuffer buffer = decode_buffer_allocate(plan.width, plan.height, plan.layout);
     if (!buffer)
         return 0;
-    const std::size_t stride = static_cast<std::size_t>(plan.width) * pixel_bytes;
+    const std::size_t stride = static_cast<std::size_t>(plan.width) * (plan.layout == PROBE_RGBA32 ? 4 : 3);
     // What the reader reports is not consulted: a file that fails part-way
     // shows what was decoded, the rest black.
     if (plan.bmp)

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target per image reader with clang++-14 (AddressSanitizer
+# and UndefinedBehaviorSanitizer on, apart from the CMake build), seeds each
+# with small sample files and runs each for the given number of seconds.
+# Fails when any target finds a crash, a leak, a hang or a sanitizer report.
+#
+# usage: fuzz/run.sh SECONDS_PER_TARGET [WORK_FOLDER]
+# The work folder (default build-fuzz) keeps the objects, the growing corpora,
+# the logs and any crashing inputs (crashes/). BRIVANE_CORPORA names the
+# public test images (default: shared/corpora beside the checkout).
+set -euo pipefail
+exec 4>&2
+trap 'echo "fuzz/run.sh: failed at line $LINENO" >&4' ERR
+
+seconds=${1:?usage: fuzz/run.sh SECONDS_PER_TARGET [WORK_FOLDER]}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mkdir -p "${2:-$root/build-fuzz}" && cd "${2:-$root/build-fuzz}" && pwd)
+corpora=${BRIVANE_CORPORA:-}
+if [ -z "$corpora" ]; then
+  corpora=$root/../shared/corpora
+  [ -d "$corpora" ] || corpora=/work/shared/corpora
+fi
+[ -d "$corpora" ] || { echo "no public test images at $corpora" >&2; exit 1; }
+
+cxx=clang++-14
+imagemagick=/usr/bin/convert
+libraries=(gdk-pixbuf-2.0 libjpeg libpng libtiff-4 libopenjp2)
+read -r -a library_flags <<< "$(pkg-config --cflags "${libraries[@]}")"
+read -r -a library_links <<< "$(pkg-config --libs "${libraries[@]}")"
+flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined
+       -I"$root/src" "${library_flags[@]}")
+sources=(files/image_load files/decoder_list files/bmp_reader files/tga_decoder
+         files/jpeg_decoder files/j2k_decoder files/png_decoder files/tiff_decoder
+         toolkit/image_store)
+# Target name and the registration that puts its decoder in the list; the
+# BMP reader needs none.
+targets=(bmp tga jpeg j2k png tiff)
+declare -A registration=([bmp]="" [tga]=tga_decoder_register [jpeg]=jpeg_decoder_register
+                         [j2k]=j2k_decoder_register [png]=png_decoder_register
+                         [tiff]=tiff_decoder_register)
+
+mkdir -p "$work/objects" "$work/seeds" "$work/corpus" "$work/crashes" "$work/logs"
+
+echo "== building the fuzz targets"
+objects=()
+for source in "${sources[@]}"; do
+  object=$work/objects/${source//\//_}.o
+  objects+=("$object")
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$root/src/$source.cpp" -o "$object" &
+  # Two compilers at a time: the machine is shared.
+  while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+done
+wait
+for target in "${targets[@]}"; do
+  define=()
+  [ -n "${registration[$target]}" ] && define=(-DFUZZ_REGISTER="${registration[$target]}")
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "${define[@]}" "$root/fuzz/reader_fuzzer.cpp" \
+    "${objects[@]}" "${library_links[@]}" -o "$work/${target}_fuzzer" &
+  while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+done
+wait
+
+echo "== writing the seeds"
+exec 2> "$work/logs/seeds.log"  # the tools below talk a lot
+seeds=$work/seeds
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+pattern=$scratch/pattern.ppm
+"$imagemagick" -size 17x11 xc: -sparse-color barycentric '0,0 red 16,0 lime 0,10 blue' "$pattern"
+alpha="-alpha set -channel A -fx i%2 +channel"
+# Small public files of each format, then files written by other programs.
+copy_small() {  # folder, then files
+  local folder=$1
+  shift
+  mkdir -p "$folder"
+  for file in "$@"; do
+    [ -f "$file" ] && [ "$(stat -c %s "$file")" -le 65536 ] && cp "$file" "$folder/"
+  done
+  return 0
+}
+copy_small "$seeds/bmp" "$corpora"/bmpsuite/*/*.bmp
+copy_small "$seeds/png" "$corpora"/pngsuite/*.png
+copy_small "$seeds/tiff" "$corpora"/libtiff/*.tif "$corpora"/libtiff/*.tiff
+copy_small "$seeds/j2k" "$corpora"/openjpeg/*.j2k "$corpora"/openjpeg/*.j2c
+mkdir -p "$seeds/tga" "$seeds/jpeg"
+ppmtobmp "$pattern" > "$seeds/bmp/w24.bmp"
+pnmquant 16 "$pattern" 2>/dev/null | ppmtobmp -bpp 4 > "$seeds/bmp/w4.bmp"
+pnmquant 2 "$pattern" 2>/dev/null | ppmtobmp -bpp 1 > "$seeds/bmp/w1.bmp"
+"$imagemagick" "$pattern" -colors 40 -compress RLE BMP3:"$seeds/bmp/rle8.bmp"
+"$imagemagick" "$pattern" -define bmp:subtype=RGB565 BMP:"$seeds/bmp/565.bmp"
+pamtotga -rgb -norle "$pattern" > "$seeds/tga/plain.tga"
+pamtotga -rgb "$pattern" > "$seeds/tga/rle.tga"
+"$imagemagick" "$pattern" $alpha -compress RLE TGA:"$seeds/tga/rle32.tga"
+"$imagemagick" "$pattern" $alpha TGA:"$seeds/tga/plain32.tga"
+cjpeg "$pattern" > "$seeds/jpeg/baseline.jpg"
+cjpeg -progressive "$pattern" > "$seeds/jpeg/progressive.jpg"
+cjpeg -grayscale -restart 1 "$pattern" > "$seeds/jpeg/grey.jpg"
+cjpeg -arithmetic -sample 1x1 "$pattern" > "$seeds/jpeg/arithmetic.jpg"
+"$imagemagick" "$pattern" -colorspace CMYK JPG:"$seeds/jpeg/cmyk.jpg"
+opj_compress -n 2 -i "$pattern" -o "$seeds/j2k/lossless.j2k" > /dev/null
+opj_compress -n 2 -r 10 -s 2,1 -i "$pattern" -o "$seeds/j2k/subsampled.j2k" > /dev/null
+pnmtotiff -lzw "$pattern" > "$seeds/tiff/lzw.tif"
+"$imagemagick" "$pattern" $alpha -define tiff:alpha=unassociated -define tiff:tile-geometry=8x8 \
+  TIFF:"$seeds/tiff/tiled-alpha.tif"
+
+exec 2>&4
+echo "== fuzzing, $seconds s per target"
+status=0
+for target in "${targets[@]}"; do
+  mkdir -p "$work/corpus/$target"
+  log=$work/logs/$target.log
+  # Library warnings are many; -close_fd_mask=2 keeps them out of the log,
+  # while libFuzzer's and the sanitizers' reports still reach it. Leaks are
+  # looked for whatever the caller's sanitizer options say.
+  if ! ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1" "$work/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+       -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$work/crashes/$target-" \
+       "$work/corpus/$target" "$seeds/$target" > "$log" 2>&1; then
+    status=1
+    echo "$target: FAILED, see $log" >&2
+    tail -n 30 "$log" >&2
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  echo "$target: ${runs:-?} executions, corpus $(ls "$work/corpus/$target" | wc -l) files," \
+       "crashing inputs kept: $(ls "$work/crashes" | grep -c "^$target-" || true)"
+done
+exit $status
