@@ -70,6 +70,25 @@ public:
         return true;
     }
 
+    bool u16be(std::uint16_t& value)
+    {
+        const std::uint8_t* b = take(2);
+        if (!b)
+            return false;
+        value = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+        return true;
+    }
+
+    bool u32be(std::uint32_t& value)
+    {
+        const std::uint8_t* b = take(4);
+        if (!b)
+            return false;
+        value = (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+                (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+        return true;
+    }
+
     bool s32le(std::int32_t& value)
     {
         std::uint32_t raw = 0;

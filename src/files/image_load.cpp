@@ -71,11 +71,13 @@ struct LoadPlan {
 // A decoder that accepted keeps state until released, whatever happens.
 struct DecoderRelease {
     const ImageDecoder* decoder;
-    ~DecoderRelease()
+    void now()
     {
         if (decoder)
             decoder->release();
+        decoder = nullptr;
     }
+    ~DecoderRelease() { now(); }
 };
 
 void plan_make(const std::uint8_t* data, std::size_t size, LoadPlan& plan)
@@ -145,7 +147,7 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
         data = &nothing;
     LoadPlan plan;
     plan_make(data, size, plan);
-    const DecoderRelease release{plan.decoder};
+    DecoderRelease release{plan.decoder};
 
     image_free(slot);
     if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height))
@@ -160,6 +162,9 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
         bmp_convert(data, size, plan.bmp_layout, buffer.get(), stride);
     else
         plan.decoder->decode(buffer.get(), stride);
+    // A decoder may hold a whole decoded image (JPEG 2000 does): gone
+    // before the slot takes the buffer.
+    release.now();
     if (plan.layout == PROBE_RGBA32)
         buffer = rgba_compact(std::move(buffer), static_cast<std::size_t>(plan.width) * plan.height);
     return image_adopt(slot, std::move(buffer), plan.width, plan.height);

@@ -9,12 +9,16 @@
 
 #include <openjpeg.h>
 
+#include "files/byte_reader.h"
 #include "files/decoder_list.h"
 
 namespace {
 
-// Start of codestream directly followed by the image and tile size marker.
+// Start of codestream directly followed by the image and tile size marker
+// (SIZ), whose segment gives the reference grid: its length, capabilities,
+// then the grid's far corner and its offset, each 32 bits, big-endian.
 static const std::uint8_t J2K_SIGNATURE[4] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr std::size_t J2K_SIZ_GRID = 8;
 constexpr OPJ_UINT32 J2K_MAX_PRECISION = 31;
 // The decoder holds every component at 4 bytes a sample; more than four
 // components' worth of the largest accepted image is refused.
@@ -94,6 +98,17 @@ bool component_is_usable(const opj_image_comp_t& component)
            component.dy > 0 && component.prec >= 1 && component.prec <= J2K_MAX_PRECISION;
 }
 
+// The image size from the SIZ segment, checked before OpenJPEG allocates
+// anything for it.
+bool grid_size_is_acceptable(const std::uint8_t* data, std::size_t size)
+{
+    ByteReader siz(data, size);
+    std::uint32_t x1 = 0, y1 = 0, x0 = 0, y0 = 0;
+    if (!siz.seek(J2K_SIZ_GRID) || !siz.u32be(x1) || !siz.u32be(y1) || !siz.u32be(x0) || !siz.u32be(y0))
+        return false;
+    return x1 > x0 && y1 > y0 && decoder_size_is_acceptable(x1 - x0, y1 - y0);
+}
+
 // Every component's samples, counted before decoding allocates them.
 bool sample_count_is_acceptable(const opj_image_t& image)
 {
@@ -110,7 +125,8 @@ bool sample_count_is_acceptable(const opj_image_t& image)
 ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
 {
     j2k = J2kImage{};
-    if (size < sizeof J2K_SIGNATURE || std::memcmp(data, J2K_SIGNATURE, sizeof J2K_SIGNATURE) != 0)
+    if (size < sizeof J2K_SIGNATURE || std::memcmp(data, J2K_SIGNATURE, sizeof J2K_SIGNATURE) != 0 ||
+        !grid_size_is_acceptable(data, size))
         return PROBE_NONE;
 
     CodecOwner codec(opj_create_decompress(OPJ_CODEC_J2K));

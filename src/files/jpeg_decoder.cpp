@@ -85,7 +85,7 @@ void source_skip(j_decompress_ptr info, long count)
 void source_term(j_decompress_ptr) {}
 
 // Plain locals only (see the top of the file).
-bool header_read(JpegSession* s, const std::uint8_t* data, std::size_t size)
+bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size)
 {
     if (setjmp(s->error.jump))
         return false;
@@ -119,7 +119,13 @@ bool header_read(JpegSession* s, const std::uint8_t* data, std::size_t size)
         break;
     }
     jpeg_calc_output_dimensions(&s->info);
-    return s->info.out_color_components == (s->cmyk ? 4 : 3);
+    if (s->info.out_color_components != (s->cmyk ? 4 : 3) ||
+        !decoder_size_is_acceptable(s->info.output_width, s->info.output_height))
+        return false;
+    // A progressive file is read whole here, so one with too many scans is
+    // refused rather than shown black.
+    jpeg_start_decompress(&s->info);
+    return true;
 }
 
 inline std::uint8_t light_times_light(unsigned a, unsigned b)
@@ -144,7 +150,6 @@ bool rows_read(JpegSession* s, std::uint8_t* buffer, std::size_t stride, std::ui
 {
     if (setjmp(s->error.jump))
         return false;
-    jpeg_start_decompress(&s->info);
     jpeg_decompress_struct& info = s->info;
     while (info.output_scanline < info.output_height) {
         std::uint8_t* out = buffer + static_cast<std::size_t>(info.output_scanline) * stride;
@@ -175,8 +180,7 @@ ProbeResult jpeg_probe(const std::uint8_t* data, std::size_t size)
     std::unique_ptr<JpegSession> candidate(new JpegSession);
     candidate->info.err = jpeg_std_error(&candidate->error.base);
     candidate->error.base.error_exit = error_exit;
-    if (!header_read(candidate.get(), data, size) ||
-        !decoder_size_is_acceptable(candidate->info.output_width, candidate->info.output_height))
+    if (!decompress_start(candidate.get(), data, size))
         return PROBE_NONE;
     session = std::move(candidate);
     return PROBE_RGB24;
