@@ -231,24 +231,25 @@ void rows_convert(const std::uint8_t* data, std::size_t size, const BmpLayout& l
                                      channel_mask_make(layout.masks[2])};
     // Rows are padded to 4 bytes; at most 32767 * 32 bits, no overflow.
     const std::size_t row_bytes = (static_cast<std::size_t>(layout.width) * layout.bits + 31) / 32 * 4;
+    ByteReader in(data, size);
     for (int n = 0; n < layout.height; ++n) {
-        const std::size_t start = layout.pixel_offset + static_cast<std::size_t>(n) * row_bytes;
-        if (start >= size)
+        if (!in.seek(layout.pixel_offset + static_cast<std::size_t>(n) * row_bytes))
             break;
         // A row cut short by the end of the file converts the whole pixels it holds.
-        const std::size_t have = std::min(row_bytes, size - start);
+        const std::size_t have = std::min(row_bytes, in.remaining());
+        const std::uint8_t* source = in.take(have);
         const int count = static_cast<int>(std::min<std::size_t>(layout.width, have * 8 / layout.bits));
         const int row = layout.top_down ? n : layout.height - 1 - n;
         std::uint8_t* out = buffer + static_cast<std::size_t>(row) * stride;
         switch (layout.pixels) {
         case BMP_PIXELS_INDEXED:
-            row_indexed(data + start, count, layout, out);
+            row_indexed(source, count, layout, out);
             break;
         case BMP_PIXELS_MASKED:
-            row_masked(data + start, count, layout, channels, out);
+            row_masked(source, count, layout, channels, out);
             break;
         case BMP_PIXELS_BGR24:
-            row_bgr(data + start, count, out);
+            row_bgr(source, count, out);
             break;
         case BMP_PIXELS_RLE8:
         case BMP_PIXELS_RLE4:

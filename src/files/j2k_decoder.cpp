@@ -37,43 +37,34 @@ using CodecOwner = std::unique_ptr<opj_codec_t, CodecFree>;
 using StreamOwner = std::unique_ptr<opj_stream_t, StreamFree>;
 using ImageOwner = std::unique_ptr<opj_image_t, ImageFree>;
 
-struct MemoryStream {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t position;
-};
-
 OPJ_SIZE_T stream_read(void* buffer, OPJ_SIZE_T count, void* user)
 {
-    MemoryStream* stream = static_cast<MemoryStream*>(user);
-    if (stream->position >= stream->size)
+    ByteReader* in = static_cast<ByteReader*>(user);
+    if (in->remaining() == 0)
         return static_cast<OPJ_SIZE_T>(-1);
-    const std::size_t step = std::min<std::size_t>(count, stream->size - stream->position);
-    std::memcpy(buffer, stream->data + stream->position, step);
-    stream->position += step;
+    const std::size_t step = std::min<std::size_t>(count, in->remaining());
+    std::memcpy(buffer, in->take(step), step);
     return step;
 }
 
+// Skips stop at either end of the bytes.
 OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user)
 {
-    MemoryStream* stream = static_cast<MemoryStream*>(user);
+    ByteReader* in = static_cast<ByteReader*>(user);
     if (count < 0) {
-        const std::size_t back = std::min<std::size_t>(static_cast<std::size_t>(-(count + 1)) + 1, stream->position);
-        stream->position -= back;
+        const std::size_t back = std::min<std::size_t>(static_cast<std::size_t>(-(count + 1)) + 1, in->position());
+        in->seek(in->position() - back);
         return -static_cast<OPJ_OFF_T>(back);
     }
-    const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count), stream->size - stream->position);
-    stream->position += step;
+    const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count), in->remaining());
+    in->skip(step);
     return static_cast<OPJ_OFF_T>(step);
 }
 
 OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user)
 {
-    MemoryStream* stream = static_cast<MemoryStream*>(user);
-    if (offset < 0 || static_cast<std::size_t>(offset) > stream->size)
-        return OPJ_FALSE;
-    stream->position = static_cast<std::size_t>(offset);
-    return OPJ_TRUE;
+    return offset >= 0 && static_cast<ByteReader*>(user)->seek(static_cast<std::size_t>(offset)) ? OPJ_TRUE
+                                                                                                    : OPJ_FALSE;
 }
 
 void message_print(const char* message, void*)
@@ -140,7 +131,7 @@ ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
     if (!opj_setup_decoder(codec.get(), &parameters))
         return PROBE_NONE;
 
-    MemoryStream memory{data, size, 0};
+    ByteReader memory(data, size);
     StreamOwner stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
         return PROBE_NONE;

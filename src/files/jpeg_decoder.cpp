@@ -4,8 +4,9 @@
 // jumps back to the setjmp of the function that called into the library.
 // A longjmp that skips a destructor is undefined in C++, so the functions
 // that setjmp hold only plain locals and every owner lives in their caller.
+#include <algorithm>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <memory>
 #include <vector>
 

@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "files/byte_reader.h"
 #include "files/decoder_list.h"
 
 namespace {
@@ -21,20 +22,13 @@ static const std::uint8_t TIFF_SIGNATURES[][4] = {
     {'I', 'I', 43, 0}, {'M', 'M', 0, 43},  // BigTIFF
 };
 
-struct MemoryStream {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t position;
-};
-
 tmsize_t stream_read(thandle_t handle, void* buffer, tmsize_t count)
 {
-    MemoryStream* stream = static_cast<MemoryStream*>(handle);
-    if (count <= 0 || stream->position >= stream->size)
+    ByteReader* in = static_cast<ByteReader*>(handle);
+    if (count <= 0)
         return 0;
-    const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count), stream->size - stream->position);
-    std::memcpy(buffer, stream->data + stream->position, step);
-    stream->position += step;
+    const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count), in->remaining());
+    std::memcpy(buffer, in->take(step), step);
     return static_cast<tmsize_t>(step);
 }
 
@@ -43,20 +37,19 @@ tmsize_t stream_write(thandle_t, void*, tmsize_t)
     return -1;
 }
 
-// A position past the end is allowed, as in a file: reads there give nothing.
+// A position past the end is refused, so libtiff reports a read error.
 toff_t stream_seek(thandle_t handle, toff_t offset, int whence)
 {
-    MemoryStream* stream = static_cast<MemoryStream*>(handle);
+    ByteReader* in = static_cast<ByteReader*>(handle);
     toff_t base = 0;
     if (whence == SEEK_CUR)
-        base = stream->position;
+        base = in->position();
     else if (whence == SEEK_END)
-        base = stream->size;
+        base = in->size();
     else if (whence != SEEK_SET)
         return static_cast<toff_t>(-1);
-    if (offset > static_cast<toff_t>(SIZE_MAX) - base)
+    if (offset > in->size() - base || !in->seek(static_cast<std::size_t>(base + offset)))
         return static_cast<toff_t>(-1);
-    stream->position = static_cast<std::size_t>(base + offset);
     return base + offset;
 }
 
@@ -67,7 +60,7 @@ int stream_close(thandle_t)
 
 toff_t stream_size(thandle_t handle)
 {
-    return static_cast<MemoryStream*>(handle)->size;
+    return static_cast<ByteReader*>(handle)->size();
 }
 
 int stream_map(thandle_t, void**, toff_t*)
@@ -78,11 +71,11 @@ int stream_map(thandle_t, void**, toff_t*)
 void stream_unmap(thandle_t, void*, toff_t) {}
 
 struct TiffSession {
-    MemoryStream stream;
+    ByteReader stream;
     TIFF* tiff = nullptr;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    TiffSession(const std::uint8_t* data, std::size_t size) : stream{data, size, 0} {}
+    TiffSession(const std::uint8_t* data, std::size_t size) : stream(data, size) {}
     ~TiffSession()
     {
         if (tiff)
