@@ -17,32 +17,25 @@
 namespace {
 
 // current_path holds the file system's own bytes, which need not be the
-// program's ISO-8859-15: the name is first made UTF-8 the way GLib shows
-// file names, then taken into program text character by character. A
-// character that program text cannot hold becomes "?", so the rest of the
-// path stays readable instead of being cut at it.
-std::string path_text(const std::string& path)
+// program's ISO-8859-15: the name is shown as GLib displays file names, in
+// UTF-8, and the rest of the text is converted around it.
+std::string path_display(const std::string& path)
 {
     gchar* shown = g_filename_display_name(path.c_str());
-    std::string result;
-    for (const gchar* p = shown; *p; p = g_utf8_next_char(p)) {
-        gchar one[8] = {};
-        g_unichar_to_utf8(g_utf8_get_char(p), one);
-        const std::string byte = text_from_utf8(one);
-        result += byte.size() == 1 && text_to_utf8(byte) == one ? byte : std::string("?");
-    }
+    std::string result = shown;
     g_free(shown);
     return result;
 }
 
 }  // namespace
 
-std::string info_text()
+std::string info_text_utf8()
 {
-    return text(TEXT_PATH) + ": " + path_text(current_path) + "\r" + text(TEXT_IMAGE_SIZE) +
-           ": " + integer_to_text(image_width(WORK_IMAGE)) + " x " +
-           integer_to_text(image_height(WORK_IMAGE)) + "\r" + text(TEXT_SIZE) + ": " +
-           integer_to_text(file_size(current_path)) + " Bytes";
+    return text_to_utf8(text(TEXT_PATH) + ": ") + path_display(current_path) +
+           text_to_utf8("\r" + text(TEXT_IMAGE_SIZE) + ": " +
+                        integer_to_text(image_width(WORK_IMAGE)) + " x " +
+                        integer_to_text(image_height(WORK_IMAGE)) + "\r" + text(TEXT_SIZE) +
+                        ": " + integer_to_text(file_size(current_path)) + " Bytes");
 }
 
 void info_dialog_run()
@@ -53,7 +46,8 @@ void info_dialog_run()
                  IMAGE_GADGET_FRAMED);
     // 1000 pixels wide: a long path runs past the window's edge and shows
     // when the user widens the window.
-    text_gadget(INFO_TEXT, 180, 20, 1000, 80, info_text(), 0);
+    text_gadget(INFO_TEXT, 180, 20, 1000, 80, "", 0);
+    gadget_text_set_utf8(INFO_TEXT, info_text_utf8());
     // Only the close button ends it; clicks on the preview are ignored.
     while (event_wait(EVENT_WAIT_FOREVER) != EVENT_CLOSE_WINDOW) {
     }

@@ -8,5 +8,5 @@
 // the user closes the window.
 void info_dialog_run();
 
-// The three lines, separated by carriage returns, as program text.
-std::string info_text();
+// The three lines, separated by carriage returns, in UTF-8.
+std::string info_text_utf8();

@@ -480,10 +480,14 @@ std::string gadget_text_get(int number)
 
 int gadget_text_set(int number, const std::string& text)
 {
+    return gadget_text_set_utf8(number, text_to_utf8(text));
+}
+
+int gadget_text_set_utf8(int number, const std::string& utf8)
+{
     GadgetRecord* record = gadget_record(number);
     if (!record)
         return 0;
-    const std::string utf8 = text_to_utf8(text);
     switch (record->kind) {
     case GADGET_BUTTON:
     case GADGET_CHECKBOX:

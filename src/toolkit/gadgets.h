@@ -74,6 +74,9 @@ int gadget_state_set(int number, GdkPixbuf* image);
 int gadget_state_get(int number);
 std::string gadget_text_get(int number);
 int gadget_text_set(int number, const std::string& text);
+// As gadget_text_set, for text that is already UTF-8, such as a file name
+// shown the way GLib displays it.
+int gadget_text_set_utf8(int number, const std::string& utf8);
 int gadget_hide(int number, int hidden);
 // Moves the gadget; the size changes only when both values are above 0.
 int gadget_resize(int number, int x, int y, int width, int height);

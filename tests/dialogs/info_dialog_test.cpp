@@ -62,6 +62,9 @@ const InfoCase INFO_CASES[] = {
     {"plain.bmp", 1234, "plain.bmp", "Size: 1234 Bytes"},
     {"caf\xC3\xA9 na\xC3\xAFve.bmp", 7, "caf\xC3\xA9 na\xC3\xAFve.bmp", "Size: 7 Bytes"},
     {"gone.bmp", -1, "gone.bmp", "Size: -1 Bytes"},
+    // Beyond ISO-8859-15 too: the name is shown as the file system has it.
+    {"\xD0\xBA\xD0\xBE\xD1\x82 \xE2\x82\xAC \xE5\x86\x99.bmp", 3,
+     "\xD0\xBA\xD0\xBE\xD1\x82 \xE2\x82\xAC \xE5\x86\x99.bmp", "Size: 3 Bytes"},
 };
 
 TEST_F(InfoDialog, ShowsPathImageSizeAndFileSize)
