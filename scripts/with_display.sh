@@ -2,19 +2,24 @@
 # Runs a command on a private Xvfb display with a small window manager, and
 # stops both afterwards.
 set -euo pipefail
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+number_file=$(mktemp)
+# Xvfb picks a free display itself and writes its number: two runs started
+# at once cannot end up on the same display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -f "$number_file"
 }
 trap cleanup EXIT
-export DISPLAY=":$display"
+for _ in $(seq 200); do
+  [ -s "$number_file" ] && break
+  sleep 0.05
+done
+[ -s "$number_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$number_file")"
 for _ in $(seq 100); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1

@@ -68,11 +68,11 @@ void close_dialog(GtkWidget* dialog)
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
 }
 
-// In open mode the chooser selects a file only once its folder has loaded.
+
+// The chooser takes a folder and a selection asynchronously: answer only
+// once it reports the whole path as chosen.
 bool chooser_ready(GtkFileChooser* chooser, const std::string& path)
 {
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
-        return true;
     gchar* selected = gtk_file_chooser_get_filename(chooser);
     const bool ready = selected && path == selected;
     g_free(selected);
@@ -105,9 +105,16 @@ bool ModalAnswers::tick()
     }
     // A file chooser that was answered may stay up a moment while it checks
     // the name; it then closes or asks its own question.
-    for (void* done : answered_)
-        if (done == dialog)
-            return true;
+    for (Answered& done : answered_) {
+        if (done.dialog != dialog)
+            continue;
+        // A response GTK swallowed (the chooser was still busy) is given again.
+        if (g_get_monotonic_time() - done.when > 2 * G_USEC_PER_SEC) {
+            done.when = g_get_monotonic_time();
+            gtk_dialog_response(GTK_DIALOG(dialog), done.response);
+        }
+        return true;
+    }
     const ModalKind kind = kind_of(dialog);
     if (handled_ != dialog) {
         if (next_ >= answers_.size() || answers_[next_].kind != kind) {
@@ -146,14 +153,12 @@ bool ModalAnswers::tick()
         return true;  // ask again on the next tick
     ++next_;
     handled_ = nullptr;
-    answered_.push_back(dialog);
-    if (!answer.accept)
-        close_dialog(dialog);
-    else if (kind == ModalKind::INPUT_BOX)
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    else
-        // A message box has one button whatever it answers; GTK's question
-        // before replacing a file takes this answer as "Replace".
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    // A message box has one button whatever it answers; GTK's question
+    // before replacing a file takes this answer as "Replace".
+    const int response = !answer.accept                  ? GTK_RESPONSE_DELETE_EVENT
+                         : kind == ModalKind::INPUT_BOX ? GTK_RESPONSE_OK
+                                                        : GTK_RESPONSE_ACCEPT;
+    answered_.push_back(Answered{dialog, response, g_get_monotonic_time()});
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
     return true;
 }

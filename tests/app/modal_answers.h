@@ -42,6 +42,11 @@ private:
     std::vector<ModalSeen> seen_;
     std::vector<std::string> unexpected_;
     void* handled_ = nullptr;   // the dialog being answered
-    std::vector<void*> answered_;  // dialogs answered while some are still up
+    struct Answered {
+        void* dialog;
+        int response;
+        long long when;  // monotonic microseconds
+    };
+    std::vector<Answered> answered_;  // dialogs answered while some are still up
     unsigned source_ = 0;
 };

@@ -17,9 +17,9 @@ wait_for() {
   done
 }
 
-# main_window_id: the visible top-level window titled exactly "Brivane".
+# main_window_id: the editor's visible top-level window titled exactly "Brivane".
 main_window_id() {
-  xdotool search --onlyvisible --name '^Brivane$' 2>/dev/null | head -n 1
+  xdotool search --all --onlyvisible --pid "$editor_pid" --name '^Brivane$' 2>/dev/null | head -n 1
 }
 
 has_main_window() {
@@ -59,9 +59,9 @@ cleanup_editor() {
   rm -rf "$work"
 }
 
-# window_named <regex>: the first visible window whose title matches.
+# window_named <regex>: the editor's first visible window whose title matches.
 window_named() {
-  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  xdotool search --all --onlyvisible --pid "$editor_pid" --name "$1" 2>/dev/null | head -n 1
 }
 
 has_window_named() {
