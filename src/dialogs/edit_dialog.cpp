@@ -12,6 +12,7 @@
 #include "dialogs/resize_dialog.h"
 #include "dialogs/tone_dialogs.h"
 #include "text/catalogue.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/windows.h"
@@ -75,8 +76,10 @@ int edit_dialog(EditMode mode)
     window_disable(MAIN_WINDOW, 1);
     // Resize and mirror/rotate show no preview and leave both preview slots
     // as an earlier dialog left them.
-    if (mode != EDIT_RESIZE && mode != EDIT_MIRROR_ROTATE)
+    if (mode != EDIT_RESIZE && mode != EDIT_MIRROR_ROTATE) {
+        BusyCursor busy;
         preview_prepare();
+    }
     if (mode == EDIT_INFO) {
         info_dialog_run();
     } else {
@@ -88,6 +91,7 @@ int edit_dialog(EditMode mode)
     // Closing also drops the dialog's events that are still queued.
     window_close(EDIT_WINDOW);
     window_disable(MAIN_WINDOW, 0);
+    BusyCursor busy;
     main_window_layout();
     return 0;
 }

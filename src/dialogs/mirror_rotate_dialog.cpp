@@ -4,6 +4,7 @@
 #include "dialogs/dialog_gadgets.h"
 #include "dialogs/gadget_rows.h"
 #include "imageops/mirror_rotate.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/windows.h"
@@ -51,6 +52,7 @@ void mirror_rotate_dialog_apply(EditMode)
 {
     for (const OptionOperation& entry : OPTION_OPERATIONS) {
         if (gadget_state_get(entry.option) != 0) {
+            BusyCursor busy;
             mirror_rotate(WORK_IMAGE, entry.operation);
             return;
         }

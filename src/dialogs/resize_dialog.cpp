@@ -8,6 +8,7 @@
 #include "dialogs/gadget_rows.h"
 #include "imageops/resize.h"
 #include "toolkit/boxes.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/text_number.h"
@@ -63,5 +64,6 @@ void resize_dialog_apply(EditMode)
         return;
     }
     const int mode = gadget_state_get(SMOOTH_CHECKBOX) != 0 ? RESIZE_SMOOTH : RESIZE_RAW;
+    BusyCursor busy;
     image_resize(WORK_IMAGE, static_cast<int>(width), static_cast<int>(height), mode);
 }

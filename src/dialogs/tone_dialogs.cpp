@@ -7,6 +7,7 @@
 #include "dialogs/dialog_gadgets.h"
 #include "dialogs/gadget_rows.h"
 #include "imageops/tone_filters.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/windows.h"
@@ -151,6 +152,8 @@ void tone_dialog_gadget(EditMode mode, int number)
 
 void tone_dialog_apply(EditMode mode)
 {
-    if (const ToneDialog* dialog = tone_dialog(mode))
+    if (const ToneDialog* dialog = tone_dialog(mode)) {
+        BusyCursor busy;
         tone_filter(*dialog, WORK_IMAGE);
+    }
 }

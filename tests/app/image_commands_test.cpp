@@ -1,6 +1,10 @@
+#include <gtk/gtk.h>
+
 #include "app/object_numbers.h"
 #include "app_fixture.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/image_store.h"
+#include "toolkit/windows.h"
 
 namespace {
 
@@ -26,6 +30,9 @@ TEST_F(ImageCommands, GreyAndSepiaChangeTheImageAndTheView)
     for (const CommandCase& c : cases) {
         load_uniform_image(5, 3, c.before);
         choose_menu_item(c.item);
+        // The busy cursor of the command is gone again.
+        EXPECT_FALSE(busy_cursor_shown());
+        EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(window_handle(MAIN_WINDOW))), nullptr);
         for (int slot : {WORK_IMAGE, VIEW_IMAGE}) {
             drawing_begin(slot);
             EXPECT_EQ(pixel_read(4, 2), c.after) << "item " << c.item << ", slot " << slot;
