@@ -108,6 +108,7 @@ void main_controls_build()
     button_gadget(INFO_BUTTON, 0, 0, 100, 30, text(TEXT_INFO));
     button_gadget(RESET_BUTTON, 0, 0, 100, 30, text(TEXT_RESET));
     combo_box_gadget(ZOOM_COMBO, 0, 0, 75, 30, COMBO_BOX_EDITABLE);
+    gadget_accessible_name_set(ZOOM_COMBO, text(TEXT_ZOOM));
     for (const ZoomBoxRow& row : zoom_box_rows)
         gadget_item_add(ZOOM_COMBO, row.position, row.label);
     // Selecting "100" posts a gadget event; the main loop's handling of it
@@ -121,6 +122,8 @@ void main_view_create()
     const int h = window_height(MAIN_WINDOW);
     scroll_area_gadget(VIEW_SCROLL_AREA, 0, 0, w, h - 70, 0, 0, 10, 0);
     image_gadget(VIEW_GADGET, 0, 0, w - 10, h - 100, nullptr, IMAGE_GADGET_FRAMED);
+    // The view has no label of its own for a screen reader to read.
+    gadget_accessible_name_set(VIEW_GADGET, "Image");
     gadget_list_close();
 }
 

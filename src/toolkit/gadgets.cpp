@@ -533,6 +533,15 @@ int gadget_hide(int number, int hidden)
     return 1;
 }
 
+int gadget_accessible_name_set(int number, const std::string& text)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    atk_object_set_name(gtk_widget_get_accessible(record->input), text_to_utf8(text).c_str());
+    return 1;
+}
+
 int gadget_resize(int number, int x, int y, int width, int height)
 {
     GadgetRecord* record = gadget_record(number);

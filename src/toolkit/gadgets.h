@@ -78,6 +78,8 @@ int gadget_text_set(int number, const std::string& text);
 // shown the way GLib displays it.
 int gadget_text_set_utf8(int number, const std::string& utf8);
 int gadget_hide(int number, int hidden);
+// The name assistive technologies read for the gadget.
+int gadget_accessible_name_set(int number, const std::string& text);
 // Moves the gadget; the size changes only when both values are above 0.
 int gadget_resize(int number, int x, int y, int width, int height);
 

@@ -47,6 +47,9 @@ TEST_F(FreshStart, ShowsTheEmptyEditor)
     EXPECT_EQ(menu_item_label(MENU_SAVE), "Save  Ctrl + S");
     EXPECT_EQ(zoom_percent, 100.0f);
     EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
+    for (const auto& [gadget, name] : {std::pair<int, const char*>{VIEW_GADGET, "Image"},
+                                       {ZOOM_COMBO, "Zoom"}})
+        EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(gadget_widget(gadget))), name);
 }
 
 TEST_F(FreshStart, ImageMakesTheCommandsAvailable)
