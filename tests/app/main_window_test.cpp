@@ -174,12 +174,29 @@ TEST_F(Zoom, ViewGadgetShowsTheZoomedImage)
 
 using Maximise = EditorTest;
 
+// The window manager ignores a request for a window it does not manage yet;
+// it says it manages one by giving it frame extents.
+bool main_window_managed()
+{
+    GdkWindow* window = gtk_widget_get_window(window_handle(MAIN_WINDOW));
+    GdkAtom type;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    const bool found = window && gdk_property_get(window, gdk_atom_intern("_NET_FRAME_EXTENTS", FALSE),
+                                                  GDK_NONE, 0, 16, FALSE, &type, &format, &length, &data);
+    g_free(data);
+    return found && length > 0;
+}
+
 TEST_F(Maximise, MarkFollowsTheWindowState)
 {
+    run_until(main_window_managed, "the window manager to take the window");
     choose_menu_item(MENU_MAXIMIZE);
     run_until([] { return menu_item_is_checked(MAIN_MENU, MENU_MAXIMIZE) == 1; }, "the maximise mark");
     EXPECT_TRUE(menu_item_shows_mark(MENU_MAXIMIZE));
-    EXPECT_GT(window_width(MAIN_WINDOW), 500);
+    // The new size comes with its own event, which may follow the state's.
+    run_until([] { return window_width(MAIN_WINDOW) > 500; }, "the maximised size");
     choose_menu_item(MENU_MAXIMIZE);
     run_until([] { return menu_item_is_checked(MAIN_MENU, MENU_MAXIMIZE) == 0; }, "the mark to go");
     run_until([] { return window_width(MAIN_WINDOW) == 500; }, "the window's old size");
