@@ -342,3 +342,11 @@ StderrSilenced::~StderrSilenced()
         sanitizer_report_to(2);
     }
 }
+
+std::vector<std::uint32_t> picture_colours(const RgbPicture& picture)
+{
+    std::vector<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 2 < picture.pixels.size(); i += 3)
+        colours.push_back((picture.pixels[i] << 16u) | (picture.pixels[i + 1] << 8u) | picture.pixels[i + 2]);
+    return colours;
+}

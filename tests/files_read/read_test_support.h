@@ -14,6 +14,9 @@ struct RgbPicture {
     std::vector<std::uint8_t> pixels;
 };
 
+// The picture's pixels as 0xRRGGBB values, rows top first.
+std::vector<std::uint32_t> picture_colours(const RgbPicture& picture);
+
 // Registers every decoder in startup order and sets up the image store.
 void readers_set_up();
 

@@ -23,14 +23,6 @@ protected:
     void SetUp() override { readers_set_up(); }
 };
 
-std::vector<std::uint32_t> picture_colours(const RgbPicture& picture)
-{
-    std::vector<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 2 < picture.pixels.size(); i += 3)
-        colours.push_back((picture.pixels[i] << 16u) | (picture.pixels[i + 1] << 8u) | picture.pixels[i + 2]);
-    return colours;
-}
-
 // Stored 24-bit values: blue, green, red.
 std::vector<std::uint8_t> bgr(std::initializer_list<std::uint32_t> colours)
 {
