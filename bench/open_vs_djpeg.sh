@@ -1,41 +1,36 @@
 #!/usr/bin/env bash
 # Opening a 24-megapixel baseline JPEG until the view at 100 % is ready,
-# against djpeg decoding the same file to /dev/null, in the same run; and
-# the memory the open takes above the idle process, against the image's RGB
-# size. Usage: bench/open_vs_djpeg.sh  (RUNS=9, BUILD_DIR=build-bench)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export LC_ALL=C
+# against djpeg decoding the same file to /dev/null (the floor), with
+# ImageMagick and vips decoding it beside them, in the same run; and the
+# memory the open takes above the idle process, against the image's RGB size.
+# The peers are whole runs from the command line, start-up included, as
+# djpeg is; ours is the median of several opens in one process.
+#
+# Usage: bench/open_vs_djpeg.sh  (RUNS=9, BUILD_DIR=build-bench)
+source "$(dirname "$0")/lib.sh"
 runs=${RUNS:-9}
-build=${BUILD_DIR:-build-bench}
 
-scripts/packages.sh bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRIVANE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target open_jpeg imageops_bench >/dev/null
+bench_begin
+bench_build open_jpeg imageops_bench
+im=$(bench_imagemagick)
+bench_scratch open
 
-scratch_root=/dev/shm
-[ -w "$scratch_root" ] || scratch_root=${TMPDIR:-/tmp}
-work=$(mktemp -d "$scratch_root/brivane-open.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-"$build/bench/imageops_bench" --write-ppm "$work/photo.ppm" 6000 4000
+bench_photo "$work/photo.ppm" 6000 4000
 cjpeg -quality 90 -outfile "$work/photo.jpg" "$work/photo.ppm"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-: >"$work/djpeg.t"
-for _ in $(seq "$runs"); do
-  start=$EPOCHREALTIME
-  djpeg -outfile /dev/null "$work/photo.jpg"
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) * 1000 }' >>"$work/djpeg.t"
-done
-djpeg_ms=$(median <"$work/djpeg.t")
-ours_ms=$("$build/bench/open_jpeg" "$work/photo.jpg" "$runs")
-read -r before peak rgb < <("$build/bench/open_jpeg" --memory "$work/photo.jpg")
+echo "open: $runs runs each..." >&2
+# vips avg reads every pixel with next to no work per pixel; ImageMagick's
+# null: output writes nothing.
+read -r djpeg_ms im_ms vips_ms < <(median_of "$runs" \
+  "djpeg -outfile /dev/null $work/photo.jpg" \
+  "$im $work/photo.jpg null:" \
+  "vips avg $work/photo.jpg")
+ours_ms=$("$bench_bin/open_jpeg" "$work/photo.jpg" "$runs")
+bench_row "open a 24 MP JPEG and show it" "djpeg to /dev/null" "$(ratio "$ours_ms" "$djpeg_ms")" \
+  "$(ratio "$im_ms" "$djpeg_ms")" "$(ratio "$vips_ms" "$djpeg_ms")" "floor<=1.2" \
+  "Brivane $ours_ms ms, djpeg $djpeg_ms ms, ImageMagick $im_ms ms, vips $vips_ms ms (whole runs)"
 
-printf '%-44s %10s\n' "measure" "value"
-printf '%-44s %10.1f ms\n' "djpeg to /dev/null (peer)" "$djpeg_ms"
-printf '%-44s %10.1f ms\n' "brivane open and view at 100 %" "$ours_ms"
-awk -v o="$ours_ms" -v d="$djpeg_ms" 'BEGIN { printf "%-44s %10.2f x   (goal <= 1.20)\n", "open time ratio to djpeg", o / d }'
-awk -v b="$before" -v p="$peak" -v r="$rgb" \
-  'BEGIN { printf "%-44s %10.2f x   (goal <= 2.20)\n", "peak memory above idle / RGB size", (p - b) / r }'
+read -r before peak rgb < <("$bench_bin/open_jpeg" --memory "$work/photo.jpg")
+bench_row "memory the open takes" "the image's RGB size" "$(ratio $((peak - before)) "$rgb")" - - \
+  "floor<=2.2" "peak $peak kB - idle $before kB = $((peak - before)) kB for $rgb kB of RGB"
+bench_end

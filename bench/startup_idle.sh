@@ -1,50 +1,48 @@
 #!/usr/bin/env bash
 # Start-up time of the editor against a minimal GTK 2 window (the floor), and
 # the editor's CPU use while idle. Runs on a private bare Xvfb (no window
-# manager) and prints medians and ratios.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# manager); the two programs alternate so that both meet the same state of
+# the machine.
+#
+# Usage: bench/startup_idle.sh  (RUNS=21, BUILD_DIR=build-bench)
+source "$(dirname "$0")/lib.sh"
 runs=${RUNS:-21}
-scripts/packages.sh build
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBRIVANE_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target brivane >/dev/null
-tools=$(mktemp -d)
-trap 'rm -rf "$tools"; [ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null' EXIT
-cc -O2 -o "$tools/startup_watch" bench/startup_watch.c -lX11
-cc -O2 -o "$tools/minimal_gtk_window" bench/minimal_gtk_window.c $(pkg-config --cflags --libs gtk+-2.0)
+
+bench_begin
+bench_build brivane startup_watch minimal_gtk_window
+bench_scratch startup
 
 display=150
 while [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
+bench_on_exit 'kill $xvfb 2>/dev/null'
 export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-
-# Alternate the two programs so that both see the same machine state.
-: >"$tools/floor" ; : >"$tools/editor"
+echo "start-up: $runs runs each..." >&2
+: >"$work/floor"
+: >"$work/editor"
 for _ in $(seq "$runs"); do
-  "$tools/startup_watch" floor "$tools/minimal_gtk_window" >>"$tools/floor"
-  "$tools/startup_watch" Brivane build-bench/brivane >>"$tools/editor"
+  "$bench_bin/startup_watch" floor "$bench_bin/minimal_gtk_window" >>"$work/floor"
+  "$bench_bin/startup_watch" Brivane "$bench_build_dir/brivane" >>"$work/editor"
 done
-floor=$(median <"$tools/floor")
-editor=$(median <"$tools/editor")
+floor=$(median <"$work/floor")
+editor=$(median <"$work/editor")
+bench_row "start-up to the main window" "minimal GTK 2 window" "$(ratio "$editor" "$floor")" - - \
+  "floor<=1.3" "Brivane $editor ms, the minimal window $floor ms ($runs runs each)"
 
-build-bench/brivane &
+echo "idle CPU: 10 s..." >&2
+"$bench_build_dir/brivane" &
 pid=$!
 sleep 2
-ticks_per_second=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-before=$(cpu)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+before=$(cpu_ticks)
 sleep 10
-after=$(cpu)
+after=$(cpu_ticks)
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-
-printf '%-34s %10s\n' "measure" "value"
-printf '%-34s %10.1f ms\n' "minimal GTK 2 window (floor)" "$floor"
-printf '%-34s %10.1f ms\n' "brivane main window shown" "$editor"
-awk -v e="$editor" -v f="$floor" 'BEGIN {printf "%-34s %10.2f x   (goal <= 1.30)\n", "start-up ratio to the floor", e / f}'
-awk -v a="$after" -v b="$before" -v t="$ticks_per_second" \
-  'BEGIN {printf "%-34s %10.2f %%  (goal < 0.5)\n", "idle CPU over 10 s, one core", 100 * (a - b) / t / 10}'
+idle=$(awk -v a="$after" -v b="$before" -v t="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f\n", 100 * (a - b) / t / 10 }')
+bench_row "CPU while idle, 10 s (% of one core)" "-" "$idle" - - "pct<0.5" \
+  "$((after - before)) clock ticks of $(getconf CLK_TCK) a second in 10 s, user and system"
+bench_end
