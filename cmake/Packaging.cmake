@@ -26,4 +26,7 @@ resizing, each previewed before it is applied. It reads BMP, JPEG, PNG, TGA,
 TIFF and JPEG 2000 codestreams and writes BMP, JPEG and PNG. The GTK 2
 interface speaks English, French and German.")
 
+# The licence goes where Debian keeps every package's copyright file.
+install(FILES ${CMAKE_SOURCE_DIR}/COPYING DESTINATION share/doc/brivane RENAME copyright)
+
 include(CPack)

@@ -30,6 +30,7 @@ install)
   DESTDIR="$scratch" "$cmake" --install "$build" --prefix /usr >/dev/null
   expected='usr/bin/brivane
 usr/share/applications/brivane.desktop
+usr/share/doc/brivane/copyright
 usr/share/icons/hicolor/128x128/apps/brivane.png
 usr/share/icons/hicolor/48x48/apps/brivane.png
 usr/share/icons/hicolor/scalable/apps/brivane.svg
@@ -63,6 +64,35 @@ deb)
   [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "Section is not graphics"
   contents=$(dpkg-deb -c "$deb")
   grep -q ' \./usr/bin/brivane$' <<<"$contents" || fail "the package lacks /usr/bin/brivane"
+  ;;
+clean-install)
+  # The package on a Debian 12 that has nothing else: apt must fetch every
+  # dependency the package names, and the installed program must start as
+  # far as it can without a display.
+  cpack=$2 build=$3 mirror=${BRIVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  (cd "$build" && "$cpack" -G DEB -B "$scratch/deb" >"$scratch/cpack.log" 2>&1) ||
+    fail "cpack: $(cat "$scratch/cpack.log")"
+  root=$scratch/root
+  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
+    fail "debootstrap: $(tail -n 20 "$scratch/debootstrap.log")"
+  cp "$scratch"/deb/brivane_*.deb "$root/tmp/brivane.deb"
+  in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+  in_root apt-get install -y -q /tmp/brivane.deb >"$scratch/apt.log" 2>&1 ||
+    fail "apt-get install: $(tail -n 20 "$scratch/apt.log")"
+  missing=$(in_root ldd /usr/bin/brivane | grep 'not found' || true)
+  [ -z "$missing" ] || fail "libraries missing after the install: $missing"
+  for file in /usr/share/applications/brivane.desktop /usr/share/icons/hicolor/scalable/apps/brivane.svg \
+              /usr/share/metainfo/io.github.brivane.Brivane.metainfo.xml /usr/share/man/man1/brivane.1.gz; do
+    [ -f "$root$file" ] || fail "the package did not install $file"
+  done
+  set +e
+  said=$(in_root /usr/bin/brivane 2>&1)
+  status=$?
+  set -e
+  [ $status -eq 1 ] && grep -q 'cannot open the X display' <<<"$said" ||
+    fail "the installed editor did not start as far as the display: status $status, said: $said"
+  in_root apt-get remove -y -q brivane >>"$scratch/apt.log" 2>&1 || fail "apt-get remove failed"
+  [ ! -e "$root/usr/bin/brivane" ] || fail "removing the package left /usr/bin/brivane"
   ;;
 *)
   fail "unknown check $1"
