@@ -5,6 +5,7 @@
 # Fails when any target finds a crash, a leak, a hang or a sanitizer report.
 #
 # usage: fuzz/run.sh SECONDS_PER_TARGET [WORK_FOLDER]
+# SECONDS_PER_TARGET 0 builds the targets and writes the seeds only.
 # The work folder (default build-fuzz) keeps the objects, the growing corpora,
 # the logs and any crashing inputs (crashes/). BRIVANE_CORPORA names the
 # public test images (default: shared/corpora beside the checkout).
@@ -105,6 +106,7 @@ pnmtotiff -lzw "$pattern" > "$seeds/tiff/lzw.tif"
   TIFF:"$seeds/tiff/tiled-alpha.tif"
 
 exec 2>&4
+[ "$seconds" -gt 0 ] || exit 0
 echo "== fuzzing, $seconds s per target"
 status=0
 for target in "${targets[@]}"; do

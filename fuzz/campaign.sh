@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A long fuzzing campaign: every reader's target at once, at the lowest
+# priority, for the given wall-clock time, growing corpora kept in the work
+# folder so that campaigns add up. Prints, per target, the CPU time it got,
+# its executions, its corpus and its findings, and appends the same to
+# WORK/campaigns.tsv. Fails when any target finds something.
+#
+# usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER]
+set -euo pipefail
+
+seconds=${1:?usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER]}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mkdir -p "${2:-$root/build-fuzz}" && cd "${2:-$root/build-fuzz}" && pwd)
+targets=(bmp tga jpeg j2k png tiff)
+
+"$root/fuzz/run.sh" 0 "$work"
+mkdir -p "$work/campaign"
+stamp=$(date -u +%Y-%m-%dT%H:%M:%SZ)
+echo "== $seconds s for all ${#targets[@]} targets at once, from $stamp"
+for target in "${targets[@]}"; do
+  mkdir -p "$work/corpus/$target"
+  (
+    # Same options as the short runs, leaks included.
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1" nice -n 19 \
+      /usr/bin/time -f '%U %S' -o "$work/campaign/$target.cpu" \
+      "$work/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=65536 -close_fd_mask=2 -print_final_stats=1 \
+      -artifact_prefix="$work/crashes/$target-" "$work/corpus/$target" "$work/seeds/$target" \
+      > "$work/campaign/$target.log" 2>&1
+    echo $? > "$work/campaign/$target.status"
+  ) &
+done
+wait
+
+status=0
+[ -f "$work/campaigns.tsv" ] ||
+  printf 'start\ttarget\tcpu_seconds\texecutions\tcorpus_files\tfindings\n' > "$work/campaigns.tsv"
+printf '%-6s %12s %12s %8s %9s %14s\n' target cpu_seconds executions corpus findings total_cpu_s
+for target in "${targets[@]}"; do
+  read -r user system < <(tail -n 1 "$work/campaign/$target.cpu")
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", u + s }')
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/campaign/$target.log")
+  corpus=$(ls "$work/corpus/$target" | wc -l)
+  findings=$(ls "$work/crashes" | grep -c "^$target-" || true)
+  [ "$(cat "$work/campaign/$target.status")" -eq 0 ] && [ "$findings" -eq 0 ] || status=1
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$stamp" "$target" "$cpu" "${runs:-0}" "$corpus" "$findings" \
+    >> "$work/campaigns.tsv"
+  total=$(awk -F '\t' -v t="$target" '$2 == t { sum += $3 } END { print sum }' "$work/campaigns.tsv")
+  printf '%-6s %12s %12s %8s %9s %14s\n' "$target" "$cpu" "${runs:-?}" "$corpus" "$findings" "$total"
+done
+exit $status
