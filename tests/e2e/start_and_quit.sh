@@ -10,13 +10,11 @@ trap cleanup_editor EXIT
 start_editor "$binary"
 size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 [ "$size" = "500x500" ] || fail "window is $size, not 500x500"
-xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
-wait_exit 10
-[ "$exit_status" -eq 0 ] || fail "Control+Q ended with status $exit_status"
+quit_editor
 
 start_editor "$binary"
 # Openbox binds Alt+F4 to its close command, which GTK receives as a delete event.
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+main_keys alt+F4
 wait_exit 10
 [ "$exit_status" -eq 0 ] || fail "the close command ended with status $exit_status"
 
