@@ -28,7 +28,7 @@ read -r djpeg_ms im_ms vips_ms < <(median_of "$runs" \
 ours_ms=$("$bench_bin/open_jpeg" "$work/photo.jpg" "$runs")
 bench_row "open a 24 MP JPEG and show it" "djpeg to /dev/null" "$(ratio "$ours_ms" "$djpeg_ms")" \
   "$(ratio "$im_ms" "$djpeg_ms")" "$(ratio "$vips_ms" "$djpeg_ms")" "floor<=1.2" \
-  "Brivane $ours_ms ms, djpeg $djpeg_ms ms, ImageMagick $im_ms ms, vips $vips_ms ms (whole runs)"
+  "Brivane $ours_ms ms, djpeg $djpeg_ms ms, ImageMagick $im_ms ms, vips $vips_ms ms (the peers whole runs, Brivane the median of $runs opens in one process)"
 
 read -r before peak rgb < <("$bench_bin/open_jpeg" --memory "$work/photo.jpg")
 bench_row "memory the open takes" "the image's RGB size" "$(ratio $((peak - before)) "$rgb")" - - \

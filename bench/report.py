@@ -105,6 +105,10 @@ def figures_read(path: str) -> List[Figure]:
 def ratio_text(value: Optional[float]) -> str:
     if value is None:
         return "-"
+    if value <= 0:
+        # The peer's operation cost less than the spread of its start and
+        # its file reading and writing: nothing to divide.
+        return "~0"
     if value >= 100:
         return f"{value:.0f}"
     if value >= 10:
@@ -122,6 +126,9 @@ def own_text(figure: Figure) -> str:
         return f"{figure.brivane:.2f} %"
     return ratio_text(figure.brivane)
 
+
+NOISE_NOTE = ("~0: the peer's operation cost less than the run-to-run spread of its start-up"
+              " and file input and output, which are subtracted from it.")
 
 HEADINGS = ["measure", "floor (= 1.00)", "Brivane", "ImageMagick", "vips", "Brivane/IM",
             "Brivane/vips", "goal", "verdict"]
@@ -146,6 +153,7 @@ def table_print(figures: List[Figure]) -> None:
             print("  ".join("-" * width for width in widths))
     print("Ratios to each row's floor, lower is better; Brivane/IM and Brivane/vips are"
           " Brivane's time over the peer's.")
+    print(NOISE_NOTE)
 
 
 def markdown_print(figures: List[Figure], about_path: str, command: str) -> None:
@@ -165,6 +173,7 @@ def markdown_print(figures: List[Figure], about_path: str, command: str) -> None
     for figure in figures:
         cells = [cell.replace("|", "\\|") for cell in table_cells(figure, "≤", "×")]
         print("| " + " | ".join(cells) + " |")
+    print(f"\n{NOISE_NOTE}")
     print("\n## The medians behind the ratios\n")
     for figure in figures:
         print(f"- {figure.measure}: {figure.detail}")
@@ -290,23 +299,35 @@ def group_rows(out: List[str], labels: List[str], figure: Figure, y: float, x_of
     middle = y + height / 2
     out.append(svg_text(LABEL_WIDTH, middle - 2, figure.measure, 12, "end", "bold"))
     floor = f"÷ {figure.floor}" if not figure.absolute else "a figure of its own"
+    verdict = figure.verdict()
     out.append(svg_text(LABEL_WIDTH, middle + 12,
-                        f"{floor}; goal {figure.goal_text('≤', '×')}: {figure.verdict()}", 10, "end",
-                        colour="#555"))
+                        f"{floor}; goal {figure.goal_text('≤', '×')}: {verdict}", 10, "end",
+                        "bold" if verdict == "MISSED" else "normal",
+                        GOAL_COLOUR if verdict == "MISSED" else "#555"))
+    goal = figure.goal_position()
+    goal_x = x_of(goal) if goal is not None and goal > 0 else None
     bar_y = y + GROUP_PAD / 2
     for name, value in bars_of(figure):
-        if value is not None and value > 0:
-            end = x_of(value)
+        if value is None:
+            pass
+        elif value <= 0 and not figure.absolute:
+            labels.append(svg_text(PLOT_LEFT + 5, bar_y + BAR - 2,
+                                   f"{name}: ~0, below the noise of its start and file I/O", 11,
+                                   colour=COLOURS[name]))
+        else:
+            end = x_of(value) if value > 0 else PLOT_LEFT
             out.append(f'<rect x="{PLOT_LEFT}" y="{bar_y:.1f}" width="{max(end - PLOT_LEFT, 1):.1f}" '
                        f'height="{BAR}" fill="{COLOURS[name]}"/>')
             label = value_text if value_text and name == "Brivane" else ratio_text(value)
-            labels.append(svg_text(end + 5, bar_y + BAR - 2, label, 11, halo=True))
+            label_x = end + 5
+            # A value just short of the goal would sit on its mark: move it past.
+            if goal_x is not None and label_x - 4 <= goal_x <= label_x + 7 * len(label):
+                label_x = goal_x + 6
+            labels.append(svg_text(label_x, bar_y + BAR - 2, label, 11, halo=True))
         bar_y += BAR + GAP
-    goal = figure.goal_position()
-    if goal is not None and goal > 0:
-        x = x_of(goal)
-        out.append(f'<line x1="{x:.1f}" y1="{y + 2:.1f}" x2="{x:.1f}" y2="{y + height - 2:.1f}" '
-                   f'stroke="{GOAL_COLOUR}" stroke-width="3"/>')
+    if goal_x is not None:
+        out.append(f'<line x1="{goal_x:.1f}" y1="{y + 2:.1f}" x2="{goal_x:.1f}" '
+                   f'y2="{y + height - 2:.1f}" stroke="{GOAL_COLOUR}" stroke-width="3"/>')
     return y + height
 
 

@@ -14,7 +14,9 @@
 # Each part also runs alone and prints its own rows. The whole table goes to
 # stdout and, with the date, the machine and the tools' versions, to
 # bench/results/last-run.md; the same figures as a bar chart to
-# bench/results/last-run.svg. Progress goes to stderr.
+# bench/results/last-run.svg, and the rows themselves to last-run.tsv, from
+# which bench/report.py draws the table and the chart again. Progress goes
+# to stderr.
 #
 # Settings, all optional: RUNS (repetitions of every timing; each part has
 # its own default), PNG_RUNS (the PNG saves, 5), BUILD_DIR (build-bench),
@@ -56,9 +58,10 @@ cores=$(grep -c '^processor' /proc/cpuinfo)
 } >"$about"
 
 mkdir -p "$results"
+cp "$BENCH_ROWS" "$results/last-run.tsv"
 echo
 python3 "$bench_root/bench/report.py" table "$BENCH_ROWS"
 python3 "$bench_root/bench/report.py" markdown "$BENCH_ROWS" "$about" bench/run_all.sh >"$results/last-run.md"
 python3 "$bench_root/bench/report.py" svg "$BENCH_ROWS" "Brivane against its floors and peers, $started" \
   >"$results/last-run.svg"
-echo "written: $results/last-run.md, $results/last-run.svg" >&2
+echo "written: $results/last-run.md, last-run.svg and last-run.tsv" >&2
