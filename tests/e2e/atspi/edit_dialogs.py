@@ -114,6 +114,7 @@ def tone_dialogs(s):
     # Contrast: the window's close button is a Cancel.
     title = s.dialog("Contrast", "Change the contrast")
     s.pair(title, 0, 40, move=True)
+    s.editor.click(title, "Preview")
     s.editor.close_window(title)
     s.dialog("Contrast", title)
     s.amounts_at_zero(title, 1)
@@ -123,11 +124,16 @@ def tone_dialogs(s):
     s.check("contrast -30")
 
     # RGB: three pairs, set from either side; red is the first amount.
+    # Preview, then Cancel changes nothing here either.
     title = s.dialog("RGB Values", "Change the RGB values")
     labels = [n.name for n in s.editor.window(title).findChildren(
         lambda n: n.roleName == "label")]
     if labels != ["Red", "Green", "Blue"]:
         raise Failure("the RGB dialog's labels read %s" % labels)
+    s.pair(title, 1, 90, move=True)
+    s.editor.click(title, "Preview")
+    s.cancel(title)
+    s.dialog("RGB Values", title)
     s.amounts_at_zero(title, 3)
     s.pair(title, 0, 10, move=True)
     s.pair(title, 1, -20, move=False)
