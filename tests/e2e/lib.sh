@@ -263,7 +263,7 @@ chooser_type() {
   xdotool key --clearmodifiers ctrl+l
   sleep 0.2
   xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$2"
+  xdotool type --delay 5 -- "$2"
   xdotool key --clearmodifiers Return
 }
 
@@ -320,7 +320,7 @@ click_at() {
 type_at() {
   click_at "$1" "$2"
   xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$3"
+  xdotool type --delay 5 -- "$3"
 }
 
 # dialog_end <action...>: ends the dialog with the action (a click, a key)
@@ -372,4 +372,41 @@ view_shows() {
   extent=$(view_extent "$1")
   local size=${extent%%+*} count=${extent##* }
   [ "$size" = "$2" ] && [ "$count" = "$((${2%x*} * ${2#*x}))" ]
+}
+
+# shows_picture <window> <x> <y> <picture>: the window, as it is on screen
+# now, holds the picture's pixels with their top-left corner at (x, y).
+shows_picture() {
+  local size
+  size=$(identify -format '%wx%h' "$4")
+  cmp -s <(import -window "$1" png:- 2>/dev/null | convert png:- -crop "$size+$2+$3" +repage -depth 8 rgb:-) \
+    <(convert "$4" -depth 8 rgb:-)
+}
+
+# filter_picture <filter> <amounts> <picture> <result>: the picture with a
+# colour filter applied to every pixel: brightness <d> adds d to each
+# channel, rgb <r,g,b> one amount per channel, contrast <a> maps c to
+# c + (c - 128) f, where f is a/100 in single precision, rounded half to
+# even; grey gives each channel (r + g + b) / 3 rounded down, sepia adds
+# (50, 25, 0) to that. Channels are clamped to 0..255.
+filter_picture() {
+  local size
+  size=$(identify -format '%wx%h' "$3")
+  convert "$3" -depth 8 rgb:- | "$python" -c '
+import struct, sys
+name, amounts = sys.argv[1], [int(a) for a in sys.argv[2].split(",") if a]
+f = struct.unpack("f", struct.pack("f", amounts[0] / 100))[0] if amounts else 0
+rules = {
+    "brightness": lambda p: [c + amounts[0] for c in p],
+    "rgb": lambda p: [c + a for c, a in zip(p, amounts)],
+    "contrast": lambda p: [round(c + (c - 128) * f) for c in p],
+    "grey": lambda p: [sum(p) // 3] * 3,
+    "sepia": lambda p: [sum(p) // 3 + a for a in (50, 25, 0)],
+}
+rgb = sys.stdin.buffer.read()
+out = bytearray()
+for at in range(0, len(rgb), 3):
+    out += bytes(min(255, max(0, c)) for c in rules[name](list(rgb[at:at + 3])))
+sys.stdout.buffer.write(out)
+' "$1" "$2" | convert -size "$size" -depth 8 rgb:- "$4"
 }
