@@ -58,7 +58,7 @@ cores=$(grep -c '^processor' /proc/cpuinfo)
 } >"$about"
 
 mkdir -p "$results"
-cp "$BENCH_ROWS" "$results/last-run.tsv"
+cat "$BENCH_ROWS" >"$results/last-run.tsv"
 echo
 python3 "$bench_root/bench/report.py" table "$BENCH_ROWS"
 python3 "$bench_root/bench/report.py" markdown "$BENCH_ROWS" "$about" bench/run_all.sh >"$results/last-run.md"
