@@ -49,8 +49,11 @@ vips_op() { echo "vips $2 $work/$1.v $work/out.v $3"; }
 im_op() { echo "$im $work/$1.mpc $2 $work/out.mpc"; }
 
 echo "image operations: ours ($runs repetitions)..." >&2
+# Interleaved, the repetitions of the floor and of every operation are
+# spread over the whole run, so a change in the machine's load between the
+# start and the end of it weighs on all of them alike.
 "$bench_bin/imageops_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
+  --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
 # "BM_name/LEVEL/real_time_median",iterations,real_time,... in ms; with a
 # single repetition there is no median, only "BM_name/LEVEL/real_time".
 ours() { # name: the median ms at the highest vector level measured
