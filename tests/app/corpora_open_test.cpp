@@ -16,6 +16,13 @@
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 
+// Font configuration that the toolkit loads once and keeps for the life of
+// the process is the only memory left unfreed that is not the editor's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 std::vector<std::string> corpora_files()
@@ -63,8 +70,9 @@ TEST_F(CorporaInTheEditor, EveryFileIsShownOrRefusedWithTheErrorBox)
             EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
         }
         // Text files are never taken for pictures.
-        if (has_extension(file, ".md") || has_extension(file, ".txt"))
+        if (has_extension(file, ".md") || has_extension(file, ".txt")) {
             EXPECT_FALSE(image_is_valid(WORK_IMAGE));
+        }
     }
     // Most of the suites are good pictures; the broken ones are a minority.
     EXPECT_GT(shown, 250);
