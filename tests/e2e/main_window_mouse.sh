@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main window's row of gadgets with the mouse: "Info" opens the
-# information window, which the window manager's close command closes;
+# information window with the picture, which the window manager's close
+# command closes;
 # a zoom typed into the zoom box shows the picture at that size; "Reset"
 # loads the file again from disk, as it is now.
 set -u
@@ -27,10 +28,14 @@ click_main() {
 start_editor "$binary"
 open_picture "$work/picture.png"
 
+# The window shows the picture, no larger than a preview, 2 pixels inside
+# its sunken frame at (20, 20).
 click_main 60
 wait_window "Information"
+dialog=$(window_named '^Information$') dialog_title=Information
 settle "^Information\$"
-dialog_title=Information
+wait_until 10 '^Information$' shows_picture "$dialog" 22 22 "$work/picture.png" ||
+  fail "the information window does not show the picture"
 dialog_end close_command
 
 # Typed text | the picture's size in the view.
