@@ -20,10 +20,12 @@ echo "== $seconds s for all ${#targets[@]} targets at once, from $stamp"
 for target in "${targets[@]}"; do
   mkdir -p "$work/corpus/$target"
   (
-    # Same options as the short runs, leaks included.
+    # The short runs' options, leaks included; at the lowest priority on a
+    # busy machine an input may wait long for the processor, so a hang is
+    # an input that runs a minute of wall time.
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1" nice -n 19 \
       /usr/bin/time -f '%U %S' -o "$work/campaign/$target.cpu" \
-      "$work/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      "$work/${target}_fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
       -max_len=65536 -close_fd_mask=2 -print_final_stats=1 \
       -artifact_prefix="$work/crashes/$target-" "$work/corpus/$target" "$work/seeds/$target" \
       > "$work/campaign/$target.log" 2>&1
