@@ -51,7 +51,7 @@ cores=$(grep -c '^processor' /proc/cpuinfo)
 {
   echo "date: $started"
   echo "machine: $cpu, $cores cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo) of memory, $(uname -sr)"
-  echo "shared machine: other builds and a low-priority fuzz campaign ran beside the benchmarks; load average $load_before before, $load_after after. Every timing is the median of several runs, the programs compared alternating run by run"
+  echo "load: load average $load_before before, $load_after after (anything else running on the machine shows here). Every timing is the median of several runs, the programs compared alternating run by run"
   echo "build: $(cmake --version | head -1), $(c++ --version | head -1), RelWithDebInfo"
   echo "peers: $("$im" -version | head -1 | cut -d' ' -f2-4), vips $(vips --version | cut -d- -f2), libjpeg-turbo $(cjpeg -version 2>&1 | awk '{ print $3 }'), libpng $(pkg-config --modversion libpng), zlib $(pkg-config --modversion zlib), Google Benchmark $(dpkg-query -W -f='${Version}' libbenchmark-dev)"
   echo "threads: one for every program (MAGICK_THREAD_LIMIT=1, VIPS_CONCURRENCY=1; the editor has one)"
