@@ -20,6 +20,7 @@ echo "== $seconds s for all ${#targets[@]} targets at once, from $stamp"
 for target in "${targets[@]}"; do
   mkdir -p "$work/corpus/$target"
   (
+    set +e  # a finding ends the target with a status of its own, kept below
     # The short runs' options, leaks included; at the lowest priority on a
     # busy machine an input may wait long for the processor, so a hang is
     # an input that runs a minute of wall time.
