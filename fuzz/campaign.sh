@@ -3,22 +3,31 @@
 # priority, for the given wall-clock time, growing corpora kept in the work
 # folder so that campaigns add up. Prints, per target, the CPU time it got,
 # its executions, its corpus and its findings, and appends the same to
-# WORK/campaigns.tsv. Fails when any target finds something.
+# WORK/campaigns.tsv. Fails when any target finds something. Naming targets
+# runs only those (the others' totals catch up that way).
 #
-# usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER]
+# usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER [TARGET...]]
 set -euo pipefail
 
-seconds=${1:?usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER]}
+usage="usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER [TARGET...]]"
+seconds=${1:?$usage}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${2:-$root/build-fuzz}" && cd "${2:-$root/build-fuzz}" && pwd)
 targets=(bmp tga jpeg j2k png tiff)
+if [ $# -gt 2 ]; then
+  for target in "${@:3}"; do
+    [[ " ${targets[*]} " == *" $target "* ]] || { echo "no target $target; $usage" >&2; exit 2; }
+  done
+  targets=("${@:3}")
+fi
 
 "$root/fuzz/run.sh" 0 "$work"
 mkdir -p "$work/campaign"
 stamp=$(date -u +%Y-%m-%dT%H:%M:%SZ)
-echo "== $seconds s for all ${#targets[@]} targets at once, from $stamp"
+echo "== $seconds s for ${targets[*]} at once, from $stamp"
 for target in "${targets[@]}"; do
   mkdir -p "$work/corpus/$target"
+  touch "$work/campaign/$target.started"  # its findings are the artefacts written after this
   (
     set +e  # a finding ends the target with a status of its own, kept below
     # The short runs' options, leaks included; at the lowest priority on a
@@ -44,7 +53,7 @@ for target in "${targets[@]}"; do
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", u + s }')
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/campaign/$target.log")
   corpus=$(ls "$work/corpus/$target" | wc -l)
-  findings=$(ls "$work/crashes" | grep -c "^$target-" || true)
+  findings=$(find "$work/crashes" -name "$target-*" -newer "$work/campaign/$target.started" | wc -l)
   [ "$(cat "$work/campaign/$target.status")" -eq 0 ] && [ "$findings" -eq 0 ] || status=1
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$stamp" "$target" "$cpu" "${runs:-0}" "$corpus" "$findings" \
     >> "$work/campaigns.tsv"
