@@ -17,6 +17,12 @@ namespace {
 constexpr std::uint16_t TIFF_OLD_JPEG = 6;
 constexpr std::uint16_t TIFF_OLD_DEFLATE = 32946;
 
+// libtiff decodes a whole strip or tile at a time, sized from the declared
+// samples per pixel: a 2 KB file declaring 65535 of them asks for gigabytes.
+// Sixteen bytes a pixel holds 16-bit RGBA twice over; a strip or tile may
+// need no more, so libtiff never takes more than four times our raster.
+constexpr std::uint64_t TIFF_MOST_BYTES_PER_PIXEL = 16;
+
 static const std::uint8_t TIFF_SIGNATURES[][4] = {
     {'I', 'I', 42, 0}, {'M', 'M', 0, 42},  // classic
     {'I', 'I', 43, 0}, {'M', 'M', 0, 43},  // BigTIFF
@@ -113,6 +119,30 @@ void unassociated_alpha_hide(TIFF* tiff)
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, count, changed.data());
 }
 
+// Whether the strip or tile libtiff will decode into is within bounds.
+bool block_size_is_acceptable(TIFF* tiff, std::uint32_t width, std::uint32_t height)
+{
+    std::uint64_t pixels = 0;
+    std::uint64_t bytes = 0;
+    if (TIFFIsTiled(tiff)) {
+        std::uint32_t tile_width = 0;
+        std::uint32_t tile_height = 0;
+        if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width) ||
+            !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height))
+            return false;
+        pixels = std::uint64_t{tile_width} * tile_height;
+        bytes = TIFFTileSize64(tiff);
+    } else {
+        std::uint32_t rows = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        pixels = std::uint64_t{width} * std::min(rows, height);
+        bytes = TIFFStripSize64(tiff);
+    }
+    // bytes <= pixels * 16, divided so that nothing wraps; libtiff reports a
+    // size it cannot compute as 0.
+    return bytes != 0 && (bytes - 1) / TIFF_MOST_BYTES_PER_PIXEL < pixels;
+}
+
 ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
@@ -132,7 +162,8 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression))
         return PROBE_NONE;
     if (compression == TIFF_OLD_JPEG || compression == TIFF_OLD_DEFLATE ||
-        !decoder_size_is_acceptable(candidate->width, candidate->height))
+        !decoder_size_is_acceptable(candidate->width, candidate->height) ||
+        !block_size_is_acceptable(tiff, candidate->width, candidate->height))
         return PROBE_NONE;
     // A file the RGBA reader cannot read would load as a black picture.
     char message[1024] = "";

@@ -1,9 +1,11 @@
 // Rules of the library-driven decoders that the public suites do not show:
 // cut JPEGs, hostile scan counts, JPEG 2000 without data or in boxes, and
-// the TIFF compressions refused by number.
+// the TIFF compressions refused by number, TIFFs declaring absurdly many
+// samples per pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +142,94 @@ bool tiff_compression_set(std::vector<std::uint8_t>& tiff, std::uint16_t compres
         }
     }
     return false;
+}
+
+
+// A little-endian, uncompressed, min-is-black TIFF of 16 x 16 pixels, each
+// of `samples` samples of `bits` bits: the first is the grey level x * 16 + y
+// (in both bytes, at 16 bits), the others zero. One strip, or one tile.
+// Pixel data past 1 MB is left out, as in a small hostile file.
+struct ManySamples {
+    std::uint16_t samples;
+    std::uint16_t bits;
+    bool tiled;
+    bool loads;
+};
+
+std::vector<std::uint8_t> tiff_many_samples(const ManySamples& shape)
+{
+    const std::uint32_t side = 16;
+    const std::uint32_t pixel_bytes = shape.samples * shape.bits / 8u;
+    std::vector<std::uint8_t> data;
+    if (std::uint64_t{pixel_bytes} * side * side <= (1u << 20)) {
+        for (std::uint32_t y = 0; y < side; ++y) {
+            for (std::uint32_t x = 0; x < side; ++x) {
+                std::vector<std::uint8_t> pixel(pixel_bytes, 0);
+                for (std::uint32_t byte = 0; byte < shape.bits / 8u; ++byte)
+                    pixel[byte] = static_cast<std::uint8_t>(x * 16 + y);
+                data.insert(data.end(), pixel.begin(), pixel.end());
+            }
+        }
+    } else {
+        data.assign(64, 0x55);
+    }
+    const std::uint32_t data_size = static_cast<std::uint32_t>(data.size());
+    // Tag, type (3 short, 4 long), value; in ascending tag order.
+    std::vector<std::array<std::uint32_t, 3>> fields = {
+        {256, 4, side}, {257, 4, side}, {258, 3, shape.bits}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 0}, {277, 3, shape.samples}, {278, 4, side}, {279, 4, data_size}, {284, 3, 1}};
+    if (shape.tiled) {
+        fields.erase(fields.begin() + 5);  // strip offsets
+        fields.erase(fields.begin() + 6, fields.begin() + 8);  // rows, strip byte counts
+        fields.insert(fields.end(), {{322, 4, side}, {323, 4, side}, {324, 4, 0}, {325, 4, data_size}});
+    }
+    const std::uint32_t data_at = static_cast<std::uint32_t>(8 + 2 + 12 * fields.size() + 4);
+    std::vector<std::uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](std::uint32_t value) {
+        file.push_back(static_cast<std::uint8_t>(value));
+        file.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    u16(static_cast<std::uint32_t>(fields.size()));
+    for (const auto& field : fields) {
+        const std::uint32_t value = field[0] == 273 || field[0] == 324 ? data_at : field[2];
+        u16(field[0]);
+        u16(field[1]);
+        u16(1);
+        u16(0);
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    }
+    u16(0);
+    u16(0);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// libtiff decodes a strip or tile whole, as large as the samples declared;
+// more than 16 bytes a pixel is refused before any is read.
+TEST_F(LibraryDecoders, TiffWithAbsurdlyManySamplesIsRefused)
+{
+    const ManySamples shapes[] = {
+        {16, 8, false, true},   {17, 8, false, false}, {8, 16, false, true},
+        {9, 16, false, false},  {16, 8, true, true},   {17, 8, true, false},
+        {65535, 8, false, false},  // the shape fuzzing found: 16 GB for 500 x 500
+    };
+    for (const ManySamples& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.samples << " samples of " << shape.bits << " bits"
+                                        << (shape.tiled ? ", tiled" : ""));
+        RgbPicture picture;
+        ASSERT_EQ(picture_load_bytes(tiff_many_samples(shape), picture), shape.loads);
+        if (!shape.loads)
+            continue;
+        ASSERT_EQ(picture.width, 16);
+        ASSERT_EQ(picture.height, 16);
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint8_t grey = static_cast<std::uint8_t>((i % 16) * 16 + i / 16);
+            ASSERT_EQ(picture.pixels[3 * i], grey) << i;
+            ASSERT_EQ(picture.pixels[3 * i + 1], grey) << i;
+            ASSERT_EQ(picture.pixels[3 * i + 2], grey) << i;
+        }
+    }
 }
 
 TEST_F(LibraryDecoders, TiffDeflateLoadsUnderItsNumberNotUnderTheOldOne)
