@@ -84,6 +84,11 @@ copy_small "$seeds/bmp" "$corpora"/bmpsuite/*/*.bmp
 copy_small "$seeds/png" "$corpora"/pngsuite/*.png
 copy_small "$seeds/tiff" "$corpora"/libtiff/*.tif "$corpora"/libtiff/*.tiff
 copy_small "$seeds/j2k" "$corpora"/openjpeg/*.j2k "$corpora"/openjpeg/*.j2c
+# Inputs that once made a reader fail (fuzz/regressions/TARGET), so that
+# every run tries them again.
+for target in "${targets[@]}"; do
+  copy_small "$seeds/$target" "$root/fuzz/regressions/$target"/*
+done
 mkdir -p "$seeds/tga" "$seeds/jpeg"
 ppmtobmp "$pattern" > "$seeds/bmp/w24.bmp"
 pnmquant 16 "$pattern" 2>/dev/null | ppmtobmp -bpp 4 > "$seeds/bmp/w4.bmp"

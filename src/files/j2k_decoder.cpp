@@ -23,6 +23,11 @@ constexpr OPJ_UINT32 J2K_MAX_PRECISION = 31;
 // The decoder holds every component at 4 bytes a sample; more than four
 // components' worth of the largest accepted image is refused.
 constexpr long long J2K_MAX_SAMPLES_PER_PIXEL = 4;
+// OpenJPEG sets up about a kilobyte of coding parameters per tile and
+// component while it reads the header: a 3 KB file declaring 32767 one-pixel
+// tiles of 64 components takes 2.4 GB and 19 s before the decoded size is
+// known. The most tiles OpenJPEG takes (65535) of four components pass.
+constexpr std::uint64_t J2K_MAX_TILE_COMPONENTS = 65535 * 4;
 
 struct CodecFree {
     void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
@@ -89,15 +94,32 @@ bool component_is_usable(const opj_image_comp_t& component)
            component.dy > 0 && component.prec >= 1 && component.prec <= J2K_MAX_PRECISION;
 }
 
-// The image size from the SIZ segment, checked before OpenJPEG allocates
-// anything for it.
+// Tiles needed to cover the grid from its far corner back to the tiling's
+// origin, along one side; 0 when the tiling does not cover the grid.
+std::uint64_t tiles_along(std::uint32_t far, std::uint32_t tile_origin, std::uint32_t tile_size)
+{
+    if (tile_size == 0 || tile_origin >= far)
+        return 0;
+    return (std::uint64_t{far} - tile_origin + tile_size - 1) / tile_size;
+}
+
+// The image size and the tiling from the SIZ segment, checked before
+// OpenJPEG allocates anything for them.
 bool grid_size_is_acceptable(const std::uint8_t* data, std::size_t size)
 {
     ByteReader siz(data, size);
     std::uint32_t x1 = 0, y1 = 0, x0 = 0, y0 = 0;
-    if (!siz.seek(J2K_SIZ_GRID) || !siz.u32be(x1) || !siz.u32be(y1) || !siz.u32be(x0) || !siz.u32be(y0))
+    std::uint32_t tile_width = 0, tile_height = 0, tile_x0 = 0, tile_y0 = 0;
+    std::uint16_t components = 0;
+    if (!siz.seek(J2K_SIZ_GRID) || !siz.u32be(x1) || !siz.u32be(y1) || !siz.u32be(x0) || !siz.u32be(y0) ||
+        !siz.u32be(tile_width) || !siz.u32be(tile_height) || !siz.u32be(tile_x0) || !siz.u32be(tile_y0) ||
+        !siz.u16be(components))
         return false;
-    return x1 > x0 && y1 > y0 && decoder_size_is_acceptable(x1 - x0, y1 - y0);
+    if (x1 <= x0 || y1 <= y0 || !decoder_size_is_acceptable(x1 - x0, y1 - y0))
+        return false;
+    // Each count is below 2^32, so the product fits.
+    const std::uint64_t tiles = tiles_along(x1, tile_x0, tile_width) * tiles_along(y1, tile_y0, tile_height);
+    return tiles != 0 && components != 0 && tiles <= J2K_MAX_TILE_COMPONENTS / components;
 }
 
 // Every component's samples, counted before decoding allocates them.
