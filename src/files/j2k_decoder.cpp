@@ -24,7 +24,7 @@ constexpr OPJ_UINT32 J2K_MAX_PRECISION = 31;
 // components' worth of the largest accepted image is refused.
 constexpr long long J2K_MAX_SAMPLES_PER_PIXEL = 4;
 // OpenJPEG sets up about a kilobyte of coding parameters per tile and
-// component while it reads the header: a 3 KB file declaring 32767 one-pixel
+// component while it reads the header: a 2 KB file declaring 32767 one-pixel
 // tiles of 64 components takes 2.4 GB and 19 s before the decoded size is
 // known. The most tiles OpenJPEG takes (65535) of four components pass.
 constexpr std::uint64_t J2K_MAX_TILE_COMPONENTS = 65535 * 4;

@@ -18,7 +18,7 @@ constexpr std::uint16_t TIFF_OLD_JPEG = 6;
 constexpr std::uint16_t TIFF_OLD_DEFLATE = 32946;
 
 // libtiff decodes a whole strip or tile at a time, sized from the declared
-// samples per pixel: a 2 KB file declaring 65535 of them asks for gigabytes.
+// samples per pixel: a 0.5 KB file declaring 65535 of them asks for 16 GB.
 // Sixteen bytes a pixel holds 16-bit RGBA twice over; a strip or tile may
 // need no more, so libtiff never takes more than four times our raster.
 constexpr std::uint64_t TIFF_MOST_BYTES_PER_PIXEL = 16;
