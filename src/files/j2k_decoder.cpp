@@ -105,7 +105,7 @@ std::uint64_t tiles_along(std::uint32_t far, std::uint32_t tile_origin, std::uin
 
 // The image size and the tiling from the SIZ segment, checked before
 // OpenJPEG allocates anything for them.
-bool grid_size_is_acceptable(const std::uint8_t* data, std::size_t size)
+bool siz_segment_is_acceptable(const std::uint8_t* data, std::size_t size)
 {
     ByteReader siz(data, size);
     std::uint32_t x1 = 0, y1 = 0, x0 = 0, y0 = 0;
@@ -139,7 +139,7 @@ ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
 {
     j2k = J2kImage{};
     if (size < sizeof J2K_SIGNATURE || std::memcmp(data, J2K_SIGNATURE, sizeof J2K_SIGNATURE) != 0 ||
-        !grid_size_is_acceptable(data, size))
+        !siz_segment_is_acceptable(data, size))
         return PROBE_NONE;
 
     CodecOwner codec(opj_create_decompress(OPJ_CODEC_J2K));

@@ -144,7 +144,6 @@ bool tiff_compression_set(std::vector<std::uint8_t>& tiff, std::uint16_t compres
     return false;
 }
 
-
 // A little-endian, uncompressed, min-is-black TIFF of 16 x 16 pixels, each
 // of `samples` samples of `bits` bits: the first is the grey level x * 16 + y
 // (in both bytes, at 16 bits), the others zero. One strip, or one tile.
@@ -174,15 +173,16 @@ std::vector<std::uint8_t> tiff_many_samples(const ManySamples& shape)
         data.assign(64, 0x55);
     }
     const std::uint32_t data_size = static_cast<std::uint32_t>(data.size());
-    // Tag, type (3 short, 4 long), value; in ascending tag order.
+    // Tag, type (3 short, 4 long), value; the offset (273 or 324) is filled
+    // in below. Written in ascending tag order.
     std::vector<std::array<std::uint32_t, 3>> fields = {
-        {256, 4, side}, {257, 4, side}, {258, 3, shape.bits}, {259, 3, 1}, {262, 3, 1},
-        {273, 4, 0}, {277, 3, shape.samples}, {278, 4, side}, {279, 4, data_size}, {284, 3, 1}};
-    if (shape.tiled) {
-        fields.erase(fields.begin() + 5);  // strip offsets
-        fields.erase(fields.begin() + 6, fields.begin() + 8);  // rows, strip byte counts
+        {256, 4, side}, {257, 4, side}, {258, 3, shape.bits}, {259, 3, 1},
+        {262, 3, 1},    {277, 3, shape.samples}, {284, 3, 1}};
+    if (shape.tiled)
         fields.insert(fields.end(), {{322, 4, side}, {323, 4, side}, {324, 4, 0}, {325, 4, data_size}});
-    }
+    else
+        fields.insert(fields.end(), {{273, 4, 0}, {278, 4, side}, {279, 4, data_size}});
+    std::sort(fields.begin(), fields.end());
     const std::uint32_t data_at = static_cast<std::uint32_t>(8 + 2 + 12 * fields.size() + 4);
     std::vector<std::uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto u16 = [&](std::uint32_t value) {
@@ -212,7 +212,7 @@ TEST_F(LibraryDecoders, TiffWithAbsurdlyManySamplesIsRefused)
     const ManySamples shapes[] = {
         {16, 8, false, true},   {17, 8, false, false}, {8, 16, false, true},
         {9, 16, false, false},  {16, 8, true, true},   {17, 8, true, false},
-        {65535, 8, false, false},  // the shape fuzzing found: 16 GB for 500 x 500
+        {65535, 8, false, false},  // as fuzzing found it (there 500 x 500: a 16 GB strip)
     };
     for (const ManySamples& shape : shapes) {
         SCOPED_TRACE(testing::Message() << shape.samples << " samples of " << shape.bits << " bits"
