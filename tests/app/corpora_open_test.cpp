@@ -13,6 +13,7 @@
 #include "app/program_state.h"
 #include "app_fixture.h"
 #include "modal_answers.h"
+#include "support/corpora.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 
@@ -28,7 +29,7 @@ namespace {
 std::vector<std::string> corpora_files()
 {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(BRIVANE_CORPORA)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpora_folder())) {
         if (entry.is_regular_file())
             files.push_back(entry.path().string());
     }
@@ -47,8 +48,9 @@ class CorporaInTheEditor : public EditorTest {};
 // without the file chooser in between.
 TEST_F(CorporaInTheEditor, EveryFileIsShownOrRefusedWithTheErrorBox)
 {
+    SKIP_WITHOUT_CORPORA();
     const std::vector<std::string> files = corpora_files();
-    ASSERT_GE(files.size(), 300u) << "the public test images are missing under " << BRIVANE_CORPORA;
+    ASSERT_GE(files.size(), 300u) << "the public test images are incomplete under " << corpora_folder();
     int shown = 0;
     int refused = 0;
     for (const std::string& file : files) {

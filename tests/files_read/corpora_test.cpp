@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "read_test_support.h"
+#include "support/corpora.h"
 
 namespace {
 
@@ -18,7 +19,11 @@ const std::string IMAGEMAGICK = "/usr/bin/convert";
 
 class Corpora : public ::testing::Test {
 protected:
-    void SetUp() override { readers_set_up(); }
+    void SetUp() override
+    {
+        SKIP_WITHOUT_CORPORA();
+        readers_set_up();
+    }
 };
 
 std::vector<std::string> folder_files(const std::string& folder, const std::set<std::string>& extensions)

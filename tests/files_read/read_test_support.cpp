@@ -19,11 +19,9 @@
 
 #include "files/decoder_list.h"
 #include "files/image_load.h"
+#include "support/corpora.h"
 #include "toolkit/image_store.h"
 
-#ifndef BRIVANE_CORPORA
-#error "BRIVANE_CORPORA must name the folder of the public test images"
-#endif
 
 namespace {
 
@@ -235,7 +233,7 @@ int picture_difference(const RgbPicture& a, const RgbPicture& b)
 
 std::string corpora_path(const std::string& relative)
 {
-    return std::string(BRIVANE_CORPORA) + "/" + relative;
+    return corpora_folder() + "/" + relative;
 }
 
 std::string scratch_folder()
