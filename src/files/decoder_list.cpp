@@ -9,10 +9,19 @@ namespace {
 std::vector<ImageDecoder> decoders;
 long long pixel_limit = static_cast<long long>(IMAGE_MAX_SIDE) * IMAGE_MAX_SIDE;
 
+bool same_decoder(const ImageDecoder& a, const ImageDecoder& b)
+{
+    return a.probe == b.probe && a.decode == b.decode && a.decoded_width == b.decoded_width &&
+           a.decoded_height == b.decoded_height && a.release == b.release;
+}
+
 }  // namespace
 
 void decoder_register(const ImageDecoder& decoder)
 {
+    for (const ImageDecoder& known : decoders)
+        if (same_decoder(known, decoder))
+            return;
     decoders.push_back(decoder);
 }
 

@@ -29,6 +29,8 @@ struct ImageDecoder {
     void (*release)();
 };
 
+// Appends a decoder; a record already in the list is left as it is, so
+// registering twice changes nothing.
 void decoder_register(const ImageDecoder& decoder);
 std::size_t decoder_count();
 // The decoder at a position in registration order, or null past the end.

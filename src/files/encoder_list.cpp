@@ -10,6 +10,9 @@ std::vector<ImageEncoder> encoders;
 
 void encoder_register(const ImageEncoder& encoder)
 {
+    for (const ImageEncoder& known : encoders)
+        if (known.format == encoder.format && known.encode == encoder.encode)
+            return;
     encoders.push_back(encoder);
 }
 

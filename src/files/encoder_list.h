@@ -46,7 +46,8 @@ struct ImageEncoder {
     ImageEncode encode;
 };
 
-// Appends an encoder; the first registered for a code is the one used.
+// Appends an encoder; the first registered for a code is the one used, and
+// a record already in the list is left as it is.
 void encoder_register(const ImageEncoder& encoder);
 // The first encoder registered for the format, or null.
 const ImageEncoder* encoder_find(ImageFormat format);

@@ -257,9 +257,5 @@ void j2k_release()
 
 void j2k_decoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     decoder_register(ImageDecoder{j2k_probe, j2k_decode, j2k_decoded_width, j2k_decoded_height, j2k_release});
 }

@@ -218,9 +218,5 @@ void jpeg_release()
 
 void jpeg_decoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     decoder_register(ImageDecoder{jpeg_probe, jpeg_decode, jpeg_decoded_width, jpeg_decoded_height, jpeg_release});
 }

@@ -146,9 +146,5 @@ int jpeg_library_quality(int quality)
 
 void jpeg_encoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     encoder_register(ImageEncoder{IMAGE_FORMAT_JPEG, jpeg_encode});
 }

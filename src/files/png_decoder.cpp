@@ -127,9 +127,5 @@ void png_release()
 
 void png_decoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     decoder_register(ImageDecoder{png_probe, png_decode, png_decoded_width, png_decoded_height, png_release});
 }

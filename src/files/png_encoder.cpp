@@ -33,7 +33,7 @@ void png_file_flush(png_structp) {}
 // libpng's default error handler prints the message and jumps to the
 // setjmp here. Only plain locals live in this frame and none is read after
 // a jump, so the jump skips no destructor and needs no volatile.
-bool png_write_image(PngWriter& writer, AtomicFile& file, const SaveBuffer& image)
+bool write_unfiltered_rgb(PngWriter& writer, AtomicFile& file, const SaveBuffer& image)
 {
     png_structp png = writer.png;
     if (setjmp(png_jmpbuf(png)))
@@ -64,7 +64,7 @@ int png_encode(const std::string& path, const SaveBuffer& image, int)
         return 0;
     PngWriter writer;
     writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!writer.png || !png_write_image(writer, file, image))
+    if (!writer.png || !write_unfiltered_rgb(writer, file, image))
         return 0;
     return file.commit() ? 1 : 0;
 }
@@ -73,9 +73,5 @@ int png_encode(const std::string& path, const SaveBuffer& image, int)
 
 void png_encoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     encoder_register(ImageEncoder{IMAGE_FORMAT_PNG, png_encode});
 }

@@ -182,9 +182,5 @@ void tga_release()
 
 void tga_decoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     decoder_register(ImageDecoder{tga_probe, tga_decode, tga_decoded_width, tga_decoded_height, tga_release});
 }

@@ -221,9 +221,5 @@ void tiff_release()
 
 void tiff_decoder_register()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     decoder_register(ImageDecoder{tiff_probe, tiff_decode, tiff_decoded_width, tiff_decoded_height, tiff_release});
 }
