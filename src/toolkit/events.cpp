@@ -46,11 +46,6 @@ void event_queue_drop_window(int window)
     }
 }
 
-int event_queue_length()
-{
-    return static_cast<int>(queue.size());
-}
-
 int event_wait(int ms)
 {
     if (!queue.empty())
@@ -77,14 +72,4 @@ int event_menu()
 int event_gadget()
 {
     return last_event.object;
-}
-
-int event_window()
-{
-    return last_event.window;
-}
-
-int event_subkind()
-{
-    return last_event.subkind;
 }

@@ -29,7 +29,6 @@ void event_queue_init();
 void event_post(int kind, int object, int window, int subkind = 0);
 // Drops every queued event of the window.
 void event_queue_drop_window(int window);
-int event_queue_length();
 
 // Returns a queued event's kind at once if there is one. Otherwise waits,
 // sleeping in steps of 2 milliseconds, until GTK has input or more than ms
@@ -39,8 +38,6 @@ int event_queue_length();
 // nothing to do.
 int event_wait(int ms);
 
-// The object and window numbers of the event last returned by event_wait.
+// The object number of the event last returned by event_wait.
 int event_menu();
 int event_gadget();
-int event_window();
-int event_subkind();
