@@ -62,7 +62,8 @@ const ZoomBoxRow zoom_box_rows[] = {
     {-1, "25"}, {-1, "50"}, {-1, "75"}, {0, "100"}, {-1, "125"}, {-1, "150"}, {-1, "175"}, {-1, "200"},
 };
 
-// The commands that need an image, in the order the rule applies them.
+// The commands that need an image: greyed out (menu items) or hidden
+// (gadgets) while no image is loaded, updated in this order.
 const int image_menu_items[] = {
     MENU_MIRROR_ROTATE, MENU_SEPIA,   MENU_SAVE,    MENU_BRIGHTNESS, MENU_CONTRAST, MENU_RGB_VALUES,
     MENU_BLACK_WHITE,   MENU_RESIZE,  MENU_ZOOM_25, MENU_ZOOM_50,    MENU_ZOOM_75,  MENU_ZOOM_100,

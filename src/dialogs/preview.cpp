@@ -8,7 +8,8 @@ void preview_prepare()
 {
     image_copy(WORK_IMAGE, PREVIEW_IMAGE);
     // The reduction runs in single precision, step by step, so that every
-    // image gets exactly the size the rule gives: 800 x 600 ends at
+    // image gets exactly the size that 0.9 steps give until both sides are
+    // below 151 x 101, rounded down: 800 x 600 ends at
     // 133.4 x 100.06, which is small enough for the strict tests below
     // and becomes 133 x 100.
     float width = static_cast<float>(image_width(PREVIEW_IMAGE));

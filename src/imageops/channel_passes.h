@@ -1,7 +1,7 @@
 // In-place passes over 8-bit RGB memory for the tone filters.
 //
-// The filters' *_reference twins (tone_filters.h) follow the rules one pixel
-// at a time; these passes must give the same bytes at every vector level.
+// The filters' *_reference twins (tone_filters.h) apply each formula one
+// pixel at a time; these passes must give the same bytes at every vector level.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,6 @@ enum MirrorRotateMode {
 // Rearranges the slot's pixels by mode; no colour changes. Any other mode, an
 // empty slot, or memory running out for a turn leaves the slot as it was.
 void mirror_rotate(int slot, int mode);
-// The rule as it reads: a working copy of every pixel, then one write per
-// pixel through a drawing; mirror_rotate must give the same image.
+// The mappings above taken literally: a working copy of every pixel, then
+// one write per pixel through a drawing; mirror_rotate must give the same image.
 void mirror_rotate_reference(int slot, int mode);

@@ -21,8 +21,8 @@ std::int32_t raw_step(int old_size, int new_size)
 
 namespace {
 
-// Where each output column's pixel starts in a source row: the stepping
-// of the rule, done once for all rows. The accumulator is 64-bit: the step
+// Where each output column's pixel starts in a source row: column j reads
+// source column (step / 2 + j * step) >> 16, worked out once for all rows. The accumulator is 64-bit: the step
 // after the last column may leave 32 bits when shrinking to a few pixels;
 // the offsets used never do.
 void column_offsets(int old_w, int new_w, std::uint32_t* offsets)

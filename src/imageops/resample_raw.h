@@ -13,6 +13,7 @@ std::int32_t raw_step(int old_size, int new_size);
 // target, new_w x new_h pixels. Sizes must be 1..32767.
 void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target, int new_w,
                   int new_h);
-// The rule as it reads, one pixel at a time; resample_raw must match it.
+// One pixel at a time: output (j, i) copies source ((xstep / 2 + j * xstep)
+// >> 16, (ystep / 2 + i * ystep) >> 16); resample_raw must match it.
 void resample_raw_reference(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                             int new_w, int new_h);

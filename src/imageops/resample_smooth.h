@@ -30,7 +30,8 @@ bool contribution_list_build(ContributionList& list, int source_size, int target
 bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                      int new_w, int new_h);
 // The same, one channel at a time, the vertical pass column by column, with
-// every tap of the lists: the rule as it reads, which resample_smooth must
-// match byte for byte.
+// every tap of the lists, each sum of weight times sample plus 0.5
+// truncated and clamped to 0..255; resample_smooth must match it byte for
+// byte.
 bool resample_smooth_reference(const std::uint8_t* source, int old_w, int old_h,
                                std::uint8_t* target, int new_w, int new_h);

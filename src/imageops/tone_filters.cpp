@@ -21,7 +21,7 @@ int clamp_channel(long long value)
     return static_cast<int>(value > 255 ? 255 : value < 0 ? 0 : value);
 }
 
-// The one-pixel-at-a-time pass of the rules: read, compute, clamp, write.
+// The one-pixel-at-a-time pass of the formulas: read, compute, clamp, write.
 template <typename Rule> void reference_pass(int slot, Rule rule)
 {
     const int w = image_width(slot);

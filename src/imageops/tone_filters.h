@@ -16,8 +16,8 @@ void filter_rgb_shift(int slot, int red_delta, int green_delta, int blue_delta);
 // The contrast rule for one channel value c in 0..255.
 int contrast_channel(int c, int amount);
 
-// The same operations one pixel at a time through a drawing, exactly as the
-// rules read; the fast ones above must give the same bytes.
+// The same operations one pixel at a time through a drawing, each formula
+// above taken literally; the fast ones above must give the same bytes.
 void filter_grey_reference(int slot);
 void filter_brightness_reference(int slot, int delta);
 void filter_contrast_reference(int slot, int amount);

@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap cleanup_editor EXIT
 
 # 2 x 2 blocks of one colour each: halving the size raw keeps one pixel of
-# every block, whichever pixel the rule picks.
+# every block, whichever of its pixels the 16.16 stepping picks.
 random_picture 9 6 7 "$work/blocks-small.png"
 convert "$work/blocks-small.png" -sample 200% "$work/blocks.png"
 

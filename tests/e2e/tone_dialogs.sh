@@ -4,7 +4,7 @@
 # picture and, after Preview, the filtered picture; Cancel after a preview
 # and the window manager's close command leave the image alone; OK applies
 # the amounts typed into the spin boxes, and the image saved with Control+S
-# holds the pixels that the filter's rule gives.
+# holds the pixels that the filter's formula gives.
 set -u
 binary=$1
 work=$(mktemp -d)

@@ -58,8 +58,9 @@ TEST_F(ResizeTest, SmoothLinesAreExact)
     }
 }
 
-// Bit patterns worked out apart from this code, in double arithmetic with
-// the rule's operations in its order.
+// Bit patterns worked out apart from this code, in double arithmetic, each
+// formula (the cubic, then the weights divided by their sum) evaluated
+// operation by operation in the resampler's order.
 TEST_F(ResizeTest, KernelAndWeightsAreExact)
 {
     const double kernel[][2] = {
