@@ -47,29 +47,26 @@ ImageRecord* image_record(int slot)
 // quarter turn or a zoom change of a 24-megapixel image would mostly wait
 // for faults. Small blocks are left to malloc, which recycles them anyway.
 struct SpareBlock {
-    std::uint8_t* pixels;
+    PixelBuffer pixels;
     std::size_t bytes;  // at least this many are usable
 };
 
 const std::size_t SPARE_MIN_BYTES = std::size_t{4} << 20;
 const std::size_t SPARE_COUNT = 2;
 // Oldest first; none kept between image_store_shutdown and image_store_init.
+// The list owns its blocks: whatever it holds at the process's end is freed
+// with it.
 std::vector<SpareBlock> spare_blocks;
 bool spares_kept = false;
 
 void spare_block_keep(std::uint8_t* pixels, std::size_t bytes)
 {
-    if (!pixels)
+    PixelBuffer block(pixels);
+    if (!block || !spares_kept || bytes < SPARE_MIN_BYTES)
         return;
-    if (!spares_kept || bytes < SPARE_MIN_BYTES) {
-        std::free(pixels);
-        return;
-    }
-    if (spare_blocks.size() == SPARE_COUNT) {
-        std::free(spare_blocks.front().pixels);
+    if (spare_blocks.size() == SPARE_COUNT)
         spare_blocks.erase(spare_blocks.begin());
-    }
-    spare_blocks.push_back(SpareBlock{pixels, bytes});
+    spare_blocks.push_back(SpareBlock{std::move(block), bytes});
 }
 
 // The smallest spare block that holds `bytes` without wasting more than as
@@ -83,7 +80,7 @@ std::uint8_t* spare_block_take(std::size_t bytes)
             best = block;
     if (best == spare_blocks.end())
         return nullptr;
-    std::uint8_t* pixels = best->pixels;
+    std::uint8_t* pixels = best->pixels.release();
     spare_blocks.erase(best);
     return pixels;
 }
@@ -109,8 +106,6 @@ void huge_pages_advise(std::uint8_t* pixels, std::size_t bytes)
 
 void spare_blocks_free()
 {
-    for (const SpareBlock& block : spare_blocks)
-        std::free(block.pixels);
     spare_blocks.clear();
 }
 

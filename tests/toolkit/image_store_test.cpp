@@ -100,4 +100,18 @@ TEST_F(ImageStore, SlotsGrowOnDemand)
     EXPECT_EQ(image_height(41), 3);
 }
 
+// Large blocks that images give back are kept for the next image of a like
+// size. A process that ends without image_store_shutdown, as this one does
+// after its last test, must not leak them: LeakSanitizer looks at its end.
+TEST(ImageStoreEnd, KeptBlocksGoWithTheProcess)
+{
+    image_store_init();
+    ASSERT_EQ(image_create(WORK_IMAGE, 2048, 1024), 1);  // 6 MiB
+    const std::uint8_t* block = image_pixels(WORK_IMAGE);
+    image_free(WORK_IMAGE);
+    ASSERT_EQ(image_create(VIEW_IMAGE, 2048, 1000), 1);
+    EXPECT_EQ(image_pixels(VIEW_IMAGE), block) << "the freed block was not kept";
+    image_free(VIEW_IMAGE);
+}
+
 }  // namespace
