@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -141,6 +142,7 @@ void gadget_dispatch(int gadget)
 void zoom_set(int percent)
 {
     const int old = static_cast<int>(std::nearbyint(zoom_percent));
+    percent = std::clamp(percent, -ZOOM_PERCENT_LIMIT, ZOOM_PERCENT_LIMIT);
     zoom_percent = static_cast<float>(percent);
     if (const int item = zoom_item_of(old))
         menu_item_set_checked(MAIN_MENU, item, 0);

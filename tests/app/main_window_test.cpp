@@ -135,6 +135,11 @@ TEST_F(Zoom, TypedTextFollowsTheNumberRules)
         {"", 0, 0, 200},  // a view size of 0 shows the image unscaled
         {"abc", 0, 0, 200},
         {"-50", -50, 0, 200},
+        // Far beyond what the view can show: held at the limit, where the
+        // image shows unscaled as before, and the next zoom still works.
+        {"2147483647", ZOOM_PERCENT_LIMIT, 0, 200},
+        {"150", 150, MENU_ZOOM_150, 300},
+        {"-2147483648", -ZOOM_PERCENT_LIMIT, 0, 200},
     };
     for (const ZoomCase& c : cases) {
         type_into_zoom_box(c.text);
