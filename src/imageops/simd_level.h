@@ -6,6 +6,9 @@
 // reference loops.
 #pragma once
 
+#include <string>
+#include <vector>
+
 enum SimdLevel {
     SIMD_PLAIN = 0,   // portable C++
     SIMD_AVX2 = 1,    // 256-bit integer and double vectors
@@ -14,7 +17,10 @@ enum SimdLevel {
 
 // The level the loops use now: the best the processor has, under the limit.
 int simd_level();
-// The best level the processor has.
+// The best level the processor has: the highest with no feature missing.
 int simd_level_best();
+// The processor features that a level and the levels below it need and this
+// processor lacks, by name ("AVX-512 VBMI"); empty when it can run the level.
+std::vector<std::string> simd_features_missing(int level);
 // Makes the loops use at most this level (SIMD_AVX512 lifts the limit).
 void simd_level_limit(int level);

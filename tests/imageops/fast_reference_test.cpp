@@ -1,5 +1,7 @@
 #include "image_fixture.h"
 
+#include <cstdio>
+
 #include "imageops/mirror_rotate.h"
 #include "imageops/resample_raw.h"
 #include "imageops/resample_smooth.h"
@@ -9,6 +11,30 @@
 // sizes, at every vector level this processor has: the bytes must be equal.
 
 namespace {
+
+// Says once per run what the loops below could not be compared on, so that
+// a green run claims no more than it checked.
+class LevelsNotComparedNote : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string note = levels_not_compared();
+        if (!note.empty())
+            std::printf("not compared on this processor: %s\n", note.c_str());
+    }
+};
+::testing::Environment* const levels_note =
+    ::testing::AddGlobalTestEnvironment(new LevelsNotComparedNote);
+
+// ctest hides what passing tests print: this one is reported as skipped,
+// with the same words, wherever a level could not be compared.
+TEST(VectorLevels, EveryLevelComparedWithTheReferenceLoops)
+{
+    const std::string note = levels_not_compared();
+    if (!note.empty())
+        GTEST_SKIP() << "not compared on this processor: " << note;
+    EXPECT_EQ(simd_levels().back(), SIMD_AVX512);
+}
 
 using FastReferenceTest = ImageTest;
 

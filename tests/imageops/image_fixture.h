@@ -35,6 +35,24 @@ inline std::vector<int> simd_levels()
     return levels;
 }
 
+// What a run on this processor leaves unchecked: "" when it has every
+// level, else the levels whose loops it cannot run and the features it
+// lacks for them.
+inline std::string levels_not_compared()
+{
+    const std::vector<std::string> missing = simd_features_missing(SIMD_AVX512);
+    if (missing.empty())
+        return "";
+    const char* const level_names[] = {"plain", "AVX2", "AVX-512"};
+    std::string text = "the";
+    for (int level = simd_level_best() + 1; level <= SIMD_AVX512; ++level)
+        text += std::string(level > simd_level_best() + 1 ? " and " : " ") + level_names[level];
+    text += " loops (it lacks";
+    for (std::size_t n = 0; n < missing.size(); ++n)
+        text += (n ? ", " : " ") + missing[n];
+    return text + ")";
+}
+
 inline void slot_fill(int slot, int width, int height, const Bytes& rgb)
 {
     ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
