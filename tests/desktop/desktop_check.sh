@@ -70,6 +70,15 @@ clean-install)
   # dependency the package names, and the installed program must start as
   # far as it can without a display.
   cpack=$2 build=$3 mirror=${BRIVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  # Without the archive there is nothing to install from: skipped (exit 77)
+  # with the reason, unless the run requires everything, as CI does.
+  if ! wget -q -O /dev/null --tries=1 --timeout=30 "$mirror/dists/bookworm/Release"; then
+    reason="Debian's archive at $mirror cannot be reached"
+    [ -z "${BRIVANE_REQUIRE_ALL:-}" ] || [ "$BRIVANE_REQUIRE_ALL" = 0 ] ||
+      fail "$reason and BRIVANE_REQUIRE_ALL is set"
+    echo "Skipped: $reason; set BRIVANE_DEBIAN_MIRROR to a reachable mirror to run this test"
+    exit 77
+  fi
   (cd "$build" && "$cpack" -G DEB -B "$scratch/deb" >"$scratch/cpack.log" 2>&1) ||
     fail "cpack: $(cat "$scratch/cpack.log")"
   root=$scratch/root
