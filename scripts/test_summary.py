@@ -20,7 +20,8 @@ SKIP_MESSAGES = ("SKIP_RETURN_CODE", "SKIP_REGULAR_EXPRESSION")
 
 def skip_reason(output):
     """The reason a skipped test gave: a line "Skipped: REASON", or the
-    lines after googletest's "FILE:LINE: Skipped" up to the next blank line."""
+    lines after googletest's "FILE:LINE: Skipped" up to a blank line or
+    googletest's next "[ ... ]" line."""
     lines = output.splitlines()
     for n, line in enumerate(lines):
         if line.startswith("Skipped: "):
@@ -28,7 +29,7 @@ def skip_reason(output):
         if line.endswith(": Skipped"):
             reason = []
             for following in lines[n + 1:]:
-                if not following.strip():
+                if not following.strip() or following.startswith("["):
                     break
                 reason.append(following.strip())
             if reason:
