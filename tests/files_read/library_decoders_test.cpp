@@ -124,6 +124,28 @@ TEST_F(LibraryDecoders, Jpeg2000WithoutTileDataOrInBoxesIsRefused)
     EXPECT_FALSE(picture_load_bytes(header_only, picture));
 }
 
+// OpenJPEG's errors, warnings and information are its own business: the
+// user sees the load error box or the picture, nothing on the terminal.
+TEST_F(LibraryDecoders, Jpeg2000MessagesAreNotPrinted)
+{
+    const std::vector<std::uint8_t> codestream =
+        encoded("opj_compress -n 3 -i {in} -o {out}.j2k >/dev/null && mv {out}.j2k {out}", "quiet.j2k");
+    const std::size_t data_start = marker_find(codestream, 0x90);
+    std::vector<std::uint8_t> header_only(codestream.begin(), codestream.begin() + static_cast<std::ptrdiff_t>(data_start));
+    std::vector<std::uint8_t> cut(codestream.begin(),
+                                  codestream.begin() + static_cast<std::ptrdiff_t>((data_start + codestream.size()) / 2));
+    std::vector<std::uint8_t> wrong_tile = codestream;
+    wrong_tile[data_start + 4] = 0x7F;  // a tile number the image does not have
+    const std::pair<const std::vector<std::uint8_t>*, bool> cases[] = {
+        {&header_only, false}, {&cut, false}, {&wrong_tile, false}, {&codestream, true}};
+    for (const auto& [bytes, loads] : cases) {
+        StderrCaptured printed;
+        RgbPicture picture;
+        EXPECT_EQ(picture_load_bytes(*bytes, picture), loads) << bytes->size() << " bytes";
+        EXPECT_EQ(printed.text(), "") << bytes->size() << " bytes";
+    }
+}
+
 // Rewrites the Compression field (tag 259) of a little-endian TIFF's first
 // directory.
 bool tiff_compression_set(std::vector<std::uint8_t>& tiff, std::uint16_t compression)
