@@ -13,8 +13,10 @@
 #include "app/program_state.h"
 #include "app_fixture.h"
 #include "files/atomic_file_fault.h"
+#include "files/load_memory.h"
 #include "files/save_action.h"
 #include "modal_answers.h"
+#include "support/hang_guard.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
@@ -158,6 +160,47 @@ TEST_F(FileActions, FailedLoadsSayWhichActionFailed)
         EXPECT_FALSE(gtk_widget_is_sensitive(menu_item_widget(MAIN_MENU, MENU_SAVE)));
         EXPECT_TRUE(gadget_is_hidden(RESET_BUTTON));
     }
+}
+
+// A named pipe looks like any file in the chooser; opening it for reading
+// would wait for a writer that never comes. Open and reset refuse it at once.
+TEST_F(FileActions, NamedPipeIsRefusedWithoutWaiting)
+{
+    write_file(path("small.bmp"), small_bmp());
+    ASSERT_EQ(mkfifo(path("photo.png").c_str(), 0600), 0);
+    const HangGuard guard(30, "loading a named pipe");
+    open(path("small.bmp"));
+    ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
+    const auto seen = open(path("photo.png"), {{ModalKind::MESSAGE_BOX, ""}});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Couldn't load the image-- open");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+
+    // The file opened last becomes a pipe before Reset.
+    open(path("small.bmp"));
+    ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
+    ASSERT_EQ(rename(path("photo.png").c_str(), path("small.bmp").c_str()), 0);
+    ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
+    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
+    run_until_idle();
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+}
+
+// A picture needing more memory than the editor can get is refused with the
+// same box, before its pixels are allocated.
+TEST_F(FileActions, PictureBeyondTheMemoryLeftIsRefused)
+{
+    write_file(path("small.bmp"), small_bmp());
+    load_memory_limit_set(17);  // 3 x 2 pixels of 3 bytes take 18
+    const auto refused = open(path("small.bmp"), {{ModalKind::MESSAGE_BOX, ""}});
+    load_memory_limit_set(0);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[1].text, "Couldn't load the image-- open");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+    EXPECT_EQ(open(path("small.bmp")).size(), 1u);
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
 }
 
 TEST_F(FileActions, ResetAfterTheFileWentEmptiesTheImage)

@@ -145,6 +145,10 @@ struct ScratchFolder {
 
 void readers_set_up()
 {
+    // As the program does on its way out: the store's spare blocks go back
+    // too, or the leak checker counts them once the store's lists are gone.
+    static const bool shutdown_registered = std::atexit(image_store_shutdown) == 0;
+    (void)shutdown_registered;
     image_store_init();
     jpeg_decoder_register();
     j2k_decoder_register();
@@ -339,6 +343,44 @@ StderrSilenced::~StderrSilenced()
         ::close(saved_);
         sanitizer_report_to(2);
     }
+}
+
+StderrCaptured::StderrCaptured() : saved_(::dup(2)), file_(std::tmpfile())
+{
+    std::fflush(stderr);
+    if (saved_ >= 0)
+        sanitizer_report_to(saved_);
+    if (file_)
+        ::dup2(::fileno(file_), 2);
+}
+
+StderrCaptured::~StderrCaptured()
+{
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        sanitizer_report_to(2);
+    }
+    if (file_)
+        std::fclose(file_);
+}
+
+std::string StderrCaptured::text()
+{
+    std::fflush(stderr);
+    if (!file_)
+        return "no capture file";
+    std::string text;
+    char block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t count = ::pread(::fileno(file_), block, sizeof block, at);
+        if (count <= 0)
+            break;
+        text.append(block, static_cast<std::size_t>(count));
+        at += count;
+    }
+    return text;
 }
 
 std::vector<std::uint32_t> picture_colours(const RgbPicture& picture)
