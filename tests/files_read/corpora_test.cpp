@@ -26,32 +26,16 @@ struct SuiteReference {
     virtual bool read(const std::string& path, const std::string& reference, RgbPicture& picture) const
     {
         (void)path;
-        return read_pnm(reference, picture);
-    }
-    // 16-bit samples keep their high byte, as every reader does.
-    static bool read_pnm(const std::string& reference, RgbPicture& picture)
-    {
-        PnmPicture pnm;
-        if (!pnm_from_file(reference, pnm))
-            return false;
-        picture = pnm_to_rgb(pnm, true);
-        return true;
+        return reference_read(reference, picture);
     }
 };
-
-// Writes the netpbm picture that command prints, whole or not at all.
-std::string printed_to(const std::string& command, const std::string& reference)
-{
-    return command + " > " + shell_quote(reference + ".part") + " && mv " + shell_quote(reference + ".part") +
-           " " + shell_quote(reference);
-}
 
 // 16-bit output, whose high byte is each sample at 8 bits whatever its
 // stored depth.
 struct ImageMagickReference : SuiteReference {
     std::string command(const std::string& path, const std::string& reference) const override
     {
-        return printed_to(IMAGEMAGICK + " " + shell_quote(path) + "[0] -alpha off -depth 16 ppm:-", reference);
+        return printed_to(IMAGEMAGICK + " " + shell_quote(path + "[0]") + " -alpha off -depth 16 ppm:-", reference);
     }
 };
 
@@ -146,7 +130,7 @@ void suite_check(const std::vector<std::string>& names, const SuiteReference& su
         const bool loaded = picture_load_file(corpora_path(names[i]), ours);
         const IntendedDifference* entry = intended_difference(names[i]);
         RgbPicture reference;
-        const bool referenced = entry && entry->reference ? SuiteReference::read_pnm(references[i], reference)
+        const bool referenced = entry && entry->reference ? reference_read(references[i], reference)
                                                           : suite.read(sources[i], references[i], reference);
         reading_check(names[i], loaded, ours, referenced, reference);
     }
@@ -156,7 +140,7 @@ void suite_check(const std::vector<std::string>& names, const SuiteReference& su
 void table_entries_seen(const std::string& prefix, const std::vector<std::string>& names)
 {
     for (const IntendedDifference* entry : intended_differences_under(prefix)) {
-        EXPECT_NE(std::find(names.begin(), names.end(), entry->file), names.end())
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& name) { return entry_names(*entry, name); }))
             << entry->file << " is listed as an intended difference but is not in the suite";
     }
 }

@@ -11,6 +11,8 @@ namespace {
 
 // One entry per file; the bits, the reference and the size only where its
 // kind uses them.
+const char* const UNASSOCIATED_REFERENCE = "/usr/bin/convert {file} -alpha off -depth 16 ppm:-";
+
 static const IntendedDifference INTENDED_DIFFERENCES[] = {
     // BMP Suite.
     {"bmpsuite/g/rgb16.bmp", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
@@ -78,14 +80,39 @@ static const IntendedDifference INTENDED_DIFFERENCES[] = {
     {"libtiff/test_float64_predictor2_be_lzw.tif", Intended::REFUSED, "libtiff's RGBA reader cannot show 64-bit floating-point samples", {}, nullptr, 0, 0},
     {"libtiff/test_float64_predictor2_le_lzw.tif", Intended::REFUSED, "libtiff's RGBA reader cannot show 64-bit floating-point samples", {}, nullptr, 0, 0},
     {"libtiff/logluv-3c-16b.tiff", Intended::BLACK, "one black pixel", {}, nullptr, 0, 0},
+
+    // Files written at test time. BMP and TGA channels of 4 or 5 bits.
+    {"bmp/imagemagick-565", Intended::CHANNEL_BITS, "5-6-5 channels shifted into place", {5, 6, 5}, nullptr, 0, 0},
+    {"bmp/top-down-imagemagick-565", Intended::CHANNEL_BITS, "5-6-5 channels shifted into place", {5, 6, 5}, nullptr, 0, 0},
+    {"bmp/imagemagick-555", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
+    {"bmp/imagemagick-1555", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
+    {"bmp/imagemagick-4444", Intended::CHANNEL_BITS, "4-4-4 channels shifted left by 4", {4, 4, 4}, nullptr, 0, 0},
+    {"tga/imagemagick-16*", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
+    {"tga/16-top-first", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
+    // Only true-colour TGAs are read.
+    {"tga/grey*", Intended::REFUSED, "grey TGAs are not read", {}, nullptr, 0, 0},
+    {"tga/colour-mapped*", Intended::REFUSED, "colour-mapped TGAs are not read", {}, nullptr, 0, 0},
+
+    // TIFFs written at test time: libtiff's RGBA reader multiplies
+    // unassociated alpha into the colours, the editor keeps the stored
+    // colours as ImageMagick reads them.
+    {"tiff/rgba8-unassociated-*", Intended::REFERENCE, "unassociated alpha keeps the stored colours", {}, UNASSOCIATED_REFERENCE, 0, 0},
 };
 
 }  // namespace
 
+bool entry_names(const IntendedDifference& entry, const std::string& name)
+{
+    const std::string file = entry.file;
+    if (!file.empty() && file.back() == '*')
+        return name.compare(0, file.size() - 1, file, 0, file.size() - 1) == 0;
+    return name == file;
+}
+
 const IntendedDifference* intended_difference(const std::string& name)
 {
     for (const IntendedDifference& entry : INTENDED_DIFFERENCES) {
-        if (name == entry.file)
+        if (entry_names(entry, name))
             return &entry;
     }
     return nullptr;
@@ -138,9 +165,7 @@ std::string reference_command(const std::string& name, const std::string& file, 
     const IntendedDifference* entry = intended_difference(name);
     if (!entry || !entry->reference)
         return suite_command;
-    const std::string part = shell_quote(reference + ".part");
-    return placeholders_fill(entry->reference, file) + " > " + part + " && mv " + part + " " +
-           shell_quote(reference);
+    return printed_to(placeholders_fill(entry->reference, file), reference);
 }
 
 void reading_check(const std::string& name, bool loaded, const RgbPicture& ours, bool referenced,

@@ -42,6 +42,10 @@ struct IntendedDifference {
     int height;
 };
 
+// Whether the entry is the file's: its name, or a name ending in * that
+// stands for every name starting with what comes before it.
+bool entry_names(const IntendedDifference& entry, const std::string& name);
+
 // The table's entry for a file or variant, or null.
 const IntendedDifference* intended_difference(const std::string& name);
 

@@ -272,12 +272,25 @@ void commands_run_all(const std::vector<std::string>& commands, const std::strin
     command_run("sh " + shell_quote(script_path));
 }
 
+std::string printed_to(const std::string& command, const std::string& reference)
+{
+    const std::string part = shell_quote(reference + ".part");
+    return command + " > " + part + " && mv " + part + " " + shell_quote(reference);
+}
+
+bool reference_read(const std::string& reference, RgbPicture& picture)
+{
+    PnmPicture pnm;
+    if (!pnm_from_file(reference, pnm))
+        return false;
+    picture = pnm_to_rgb(pnm, true);
+    return true;
+}
+
 std::string tiff2rgba_command(const std::string& tiff, const std::string& reference)
 {
     const std::string rgba = shell_quote(reference + ".rgba.tif");
-    return "tiff2rgba -n -c none " + shell_quote(tiff) + " " + rgba + " && tifftopnm " + rgba + " > " +
-           shell_quote(reference + ".part") + " && mv " + shell_quote(reference + ".part") + " " +
-           shell_quote(reference);
+    return "tiff2rgba -n -c none " + shell_quote(tiff) + " " + rgba + " && " + printed_to("tifftopnm " + rgba, reference);
 }
 
 namespace {

@@ -65,6 +65,14 @@ void channels_reduce(RgbPicture& picture, const int (&bits)[3]);
 // at all.
 void commands_run_all(const std::vector<std::string>& commands, const std::string& script_path);
 
+// The command that writes the netpbm picture command prints to reference,
+// whole or not at all.
+std::string printed_to(const std::string& command, const std::string& reference);
+
+// A netpbm reference picture at 8 bits a sample, 16-bit samples keeping
+// their high byte as every reader does.
+bool reference_read(const std::string& reference, RgbPicture& picture);
+
 // The picture that libtiff's own tiff2rgba makes of a TIFF, alpha dropped,
 // by the commands it returns; read it with pnm_from_file(reference).
 std::string tiff2rgba_command(const std::string& tiff, const std::string& reference);
