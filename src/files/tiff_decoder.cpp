@@ -10,6 +10,7 @@
 
 #include "files/byte_reader.h"
 #include "files/decoder_list.h"
+#include "files/load_memory.h"
 
 namespace {
 
@@ -69,9 +70,16 @@ toff_t stream_size(thandle_t handle)
     return static_cast<ByteReader*>(handle)->size();
 }
 
-int stream_map(thandle_t, void**, toff_t*)
+// The bytes are already in memory: libtiff takes them as a mapped file,
+// which it only reads, and checks every strip and tile against their size.
+// Read through stream_read instead, libtiff 4.5 wrongly finds an
+// uncompressed tile that reaches past the image's edge short, and fails.
+int stream_map(thandle_t handle, void** base, toff_t* size)
 {
-    return 0;
+    ByteReader* in = static_cast<ByteReader*>(handle);
+    *base = const_cast<std::uint8_t*>(in->data());
+    *size = in->size();
+    return 1;
 }
 
 void stream_unmap(thandle_t, void*, toff_t) {}
@@ -143,6 +151,18 @@ bool block_size_is_acceptable(TIFF* tiff, std::uint32_t width, std::uint32_t hei
     return bytes != 0 && (bytes - 1) / TIFF_MOST_BYTES_PER_PIXEL < pixels;
 }
 
+// The RGBA reader decodes into one strip or tile at a time; with the
+// samples in separate planes, one for each of up to four planes. A tile
+// can be far larger than the image: a 149-byte file of 16 x 16 pixels
+// may declare one tile of 8192 x 8192.
+std::uint64_t working_memory(TIFF* tiff)
+{
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    const std::uint64_t block = TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    return block * (planar == PLANARCONFIG_SEPARATE ? 4 : 1);
+}
+
 ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
@@ -150,8 +170,7 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
     if (!signature_is_tiff(data, size))
         return PROBE_NONE;
     std::unique_ptr<TiffSession> candidate(new TiffSession(data, size));
-    // "m": libtiff reads through stream_read instead of mapping the bytes.
-    candidate->tiff = TIFFClientOpen("tiff", "rm", &candidate->stream, stream_read, stream_write,
+    candidate->tiff = TIFFClientOpen("tiff", "r", &candidate->stream, stream_read, stream_write,
                                      stream_seek, stream_close, stream_size, stream_map, stream_unmap);
     if (!candidate->tiff)
         return PROBE_NONE;
@@ -163,7 +182,8 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
         return PROBE_NONE;
     if (compression == TIFF_OLD_JPEG || compression == TIFF_OLD_DEFLATE ||
         !decoder_size_is_acceptable(candidate->width, candidate->height) ||
-        !block_size_is_acceptable(tiff, candidate->width, candidate->height))
+        !block_size_is_acceptable(tiff, candidate->width, candidate->height) ||
+        !load_memory_fits(candidate->width, candidate->height, PROBE_RGBA32, working_memory(tiff)))
         return PROBE_NONE;
     // A file the RGBA reader cannot read would load as a black picture.
     char message[1024] = "";

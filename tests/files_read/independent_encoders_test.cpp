@@ -336,6 +336,7 @@ TEST_F(IndependentEncoders, TiffVariantsMatchTiff2rgba)
     variants.push_back({"tiff/rgb16-big-endian-tiles", "tiffcp -B -t -w 16 -l 16 {d}/rgb16.tif {out}", nullptr});
     variants.push_back({"tiff/rgb8-bigtiff", "tiffcp -8 -c zip {d}/rgb8.tif {out}", nullptr});
     variants.push_back({"tiff/rgb8-one-strip", "tiffcp -s -r 100 {d}/rgb8.tif {out}", nullptr});
+    variants.push_back({"tiff/rgb8-one-tile-beyond-both-edges", "tiffcp -c none -t -w 48 -l 32 {d}/rgb8.tif {out}", nullptr});
     for (const char* orientation : {"2", "3", "4", "5", "8"}) {
         variants.push_back({std::string("tiff/rgb8-orientation-") + orientation,
                             std::string("tiffcp {d}/rgb8.tif {out} && tiffset -s 274 ") + orientation +

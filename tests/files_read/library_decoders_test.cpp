@@ -1,5 +1,5 @@
 // Rules of the library-driven decoders that the public suites do not show:
-// cut JPEGs, hostile scan counts, JPEG 2000 without data or in boxes, and
+// cut JPEGs, the work of hostile scans, JPEG 2000 without data or in boxes, and
 // the TIFF compressions refused by number, TIFFs declaring absurdly many
 // samples per pixel.
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "bmp_fixtures.h"
+#include "files/decoder_list.h"
+#include "files/load_memory.h"
 #include "read_test_support.h"
 
 namespace {
@@ -95,14 +98,69 @@ std::vector<std::uint8_t> last_scan_repeated(const std::vector<std::uint8_t>& jp
     return repeated;
 }
 
-TEST_F(LibraryDecoders, JpegWithAbsurdlyManyScansIsRefused)
+// A progressive greyscale JPEG of the given size made of DC scans of one
+// data byte each: eight blocks' worth, then the next scan's marker. With
+// Huffman coding the data runs out in every scan; arithmetic coding may
+// legally end a scan early and decodes the rest from zero bits.
+std::vector<std::uint8_t> jpeg_empty_scans(int width, int height, int scans, bool arithmetic)
 {
-    const std::vector<std::uint8_t> progressive = encoded("cjpeg -progressive {in} > {out}", "progressive.jpg");
-    ASSERT_EQ(progressive[progressive.size() - 1], 0xD9);
+    auto u16 = [](std::vector<std::uint8_t>& to, int value) {
+        to.push_back(static_cast<std::uint8_t>(value >> 8));
+        to.push_back(static_cast<std::uint8_t>(value));
+    };
+    std::vector<std::uint8_t> file = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    file.insert(file.end(), 64, 1);  // quantisation table 0: all ones
+    file.insert(file.end(), {0xFF, static_cast<std::uint8_t>(arithmetic ? 0xCA : 0xC2), 0x00, 0x0B, 8});
+    u16(file, height);
+    u16(file, width);
+    file.insert(file.end(), {1, 1, 0x11, 0});  // one component, 1 x 1, table 0
+    if (!arithmetic) {
+        // DC table 0: the one code "0" for a difference of nothing.
+        file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1});
+        file.insert(file.end(), 15, 0);
+        file.push_back(0);
+    }
+    for (int i = 0; i < scans; ++i)
+        file.insert(file.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 0, 0x00, 0x00});
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+
+// Every scan costs a pass over its blocks, data or not, so the decoder's
+// work is counted (rows of blocks read, groups of rows handed out) and
+// set against a real progressive file of the same size.
+TEST_F(LibraryDecoders, JpegWorkIsBoundedByWhatARealFileTakes)
+{
+    std::string header = "P5\n256 256\n255\n";
+    std::vector<std::uint8_t> grey(header.begin(), header.end());
+    for (int i = 0; i < 256 * 256; ++i)
+        grey.push_back(static_cast<std::uint8_t>((i * 7) ^ (i >> 8)));
+    file_write(folder_ + "/grey.pgm", grey);
+    const std::vector<std::uint8_t> real = encoded("cjpeg -progressive " + shell_quote(folder_ + "/grey.pgm") + " > {out}", "real.jpg");
     RgbPicture picture;
+    ASSERT_TRUE(picture_load_bytes(real, picture));
+    const long long real_steps = jpeg_decoder_steps();
+    ASSERT_GT(real_steps, 256 / 8 * 5);  // five passes at least, then the rows
+
+    struct Hostile {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        long long most_steps;
+    };
+    const Hostile hostile[] = {
+        // Stops where the first scan's data ran out: less than the real file.
+        {"500 empty Huffman scans", jpeg_empty_scans(256, 256, 500, false), real_steps},
+        {"500 empty arithmetic scans", jpeg_empty_scans(256, 256, 500, true), 4 * real_steps},
+        {"the last scan of a real file repeated 600 times", last_scan_repeated(real, 600), 4 * real_steps},
+    };
     const StderrSilenced quiet;
-    EXPECT_TRUE(picture_load_bytes(last_scan_repeated(progressive, 100), picture));
-    EXPECT_FALSE(picture_load_bytes(last_scan_repeated(progressive, 600), picture));
+    for (const Hostile& file : hostile) {
+        SCOPED_TRACE(file.name);
+        ASSERT_TRUE(picture_load_bytes(file.bytes, picture));
+        EXPECT_EQ(picture.width, 256);
+        EXPECT_EQ(picture.height, 256);
+        EXPECT_LE(jpeg_decoder_steps(), file.most_steps);
+    }
 }
 
 TEST_F(LibraryDecoders, Jpeg2000WithoutTileDataOrInBoxesIsRefused)
@@ -122,6 +180,28 @@ TEST_F(LibraryDecoders, Jpeg2000WithoutTileDataOrInBoxesIsRefused)
     header_only.push_back(0xFF);
     header_only.push_back(0xD9);
     EXPECT_FALSE(picture_load_bytes(header_only, picture));
+}
+
+// OpenJPEG's errors, warnings and information are its own business: the
+// user sees the load error box or the picture, nothing on the terminal.
+TEST_F(LibraryDecoders, Jpeg2000MessagesAreNotPrinted)
+{
+    const std::vector<std::uint8_t> codestream =
+        encoded("opj_compress -n 3 -i {in} -o {out}.j2k >/dev/null && mv {out}.j2k {out}", "quiet.j2k");
+    const std::size_t data_start = marker_find(codestream, 0x90);
+    std::vector<std::uint8_t> header_only(codestream.begin(), codestream.begin() + static_cast<std::ptrdiff_t>(data_start));
+    std::vector<std::uint8_t> cut(codestream.begin(),
+                                  codestream.begin() + static_cast<std::ptrdiff_t>((data_start + codestream.size()) / 2));
+    std::vector<std::uint8_t> wrong_tile = codestream;
+    wrong_tile[data_start + 4] = 0x7F;  // a tile number the image does not have
+    const std::pair<const std::vector<std::uint8_t>*, bool> cases[] = {
+        {&header_only, false}, {&cut, false}, {&wrong_tile, false}, {&codestream, true}};
+    for (const auto& [bytes, loads] : cases) {
+        StderrCaptured printed;
+        RgbPicture picture;
+        EXPECT_EQ(picture_load_bytes(*bytes, picture), loads) << bytes->size() << " bytes";
+        EXPECT_EQ(printed.text(), "") << bytes->size() << " bytes";
+    }
 }
 
 // Rewrites the Compression field (tag 259) of a little-endian TIFF's first
@@ -153,6 +233,7 @@ struct ManySamples {
     std::uint16_t bits;
     bool tiled;
     bool loads;
+    std::uint32_t tile_side = 16;  // the tile may reach far past the picture
 };
 
 std::vector<std::uint8_t> tiff_many_samples(const ManySamples& shape)
@@ -179,7 +260,8 @@ std::vector<std::uint8_t> tiff_many_samples(const ManySamples& shape)
         {256, 4, side}, {257, 4, side}, {258, 3, shape.bits}, {259, 3, 1},
         {262, 3, 1},    {277, 3, shape.samples}, {284, 3, 1}};
     if (shape.tiled)
-        fields.insert(fields.end(), {{322, 4, side}, {323, 4, side}, {324, 4, 0}, {325, 4, data_size}});
+        fields.insert(fields.end(),
+                      {{322, 4, shape.tile_side}, {323, 4, shape.tile_side}, {324, 4, 0}, {325, 4, data_size}});
     else
         fields.insert(fields.end(), {{273, 4, 0}, {278, 4, side}, {279, 4, data_size}});
     std::sort(fields.begin(), fields.end());
@@ -230,6 +312,76 @@ TEST_F(LibraryDecoders, TiffWithAbsurdlyManySamplesIsRefused)
             ASSERT_EQ(picture.pixels[3 * i + 2], grey) << i;
         }
     }
+}
+
+// With the memory the process can get set small, a file whose decode needs
+// more is refused before anything large is allocated, the library's
+// working memory counted; the same picture in a form that fits loads.
+// Each pair is one picture: the refused form needs more only because of
+// what its library holds while decoding.
+TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
+{
+    std::string header = "P6\n512 512\n255\n";
+    std::vector<std::uint8_t> colour(header.begin(), header.end());
+    for (int i = 0; i < 512 * 512; ++i)
+        colour.insert(colour.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 9), 99});
+    file_write(folder_ + "/colour.ppm", colour);
+    header = "P5\n2048 2048\n255\n";
+    std::vector<std::uint8_t> grey(header.begin(), header.end());
+    for (int i = 0; i < 2048 * 2048; ++i)
+        grey.push_back(static_cast<std::uint8_t>((i >> 3) ^ (i >> 14)));
+    file_write(folder_ + "/grey.pgm", grey);
+
+    // The decode buffer and the view at 100 %: 3 bytes a pixel each.
+    const std::uint64_t own_512 = 512ull * 512 * 6;
+    const std::uint64_t own_2048 = 2048ull * 2048 * 6;
+    const std::uint64_t own_16 = 16ull * 16 * 7;  // the TIFF buffer holds 4 bytes a pixel
+    struct Pair {
+        const char* name;
+        std::vector<std::uint8_t> fits;
+        std::vector<std::uint8_t> refused;
+        std::uint64_t limit;
+    };
+    const Pair pairs[] = {
+        // JPEG 2000 holds 4 bytes a sample of each component: 3 MB here.
+        {"JPEG 2000 against baseline JPEG",
+         encoded("cjpeg " + shell_quote(folder_ + "/colour.ppm") + " > {out}", "colour.jpg"),
+         encoded("opj_compress -i " + shell_quote(folder_ + "/colour.ppm") + " -o {out}.j2k >/dev/null && mv {out}.j2k {out}",
+                 "colour.j2k"),
+         own_512 + (1u << 20)},
+        // A progressive JPEG holds every block's coefficients, 2 bytes a
+        // pixel here.
+        {"progressive against baseline JPEG", encoded("cjpeg " + shell_quote(folder_ + "/grey.pgm") + " > {out}", "grey.jpg"),
+         encoded("cjpeg -progressive " + shell_quote(folder_ + "/grey.pgm") + " > {out}", "grey-progressive.jpg"),
+         own_2048 + 2048ull * 2048},
+        // One 4096 x 4096 tile over 16 x 16 pixels: 48 MB decoded at once.
+        {"TIFF with a tile far larger than the picture", tiff_many_samples({3, 8, true, true}),
+         tiff_many_samples({3, 8, true, true, 4096}), own_16 + (16u << 20)},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        load_memory_limit_set(pair.limit);
+        RgbPicture picture;
+        const bool fits = picture_load_bytes(pair.fits, picture);
+        const bool refused = !picture_load_bytes(pair.refused, picture);
+        load_memory_limit_set(0);
+        EXPECT_TRUE(fits);
+        EXPECT_TRUE(refused);
+        // Both load with memory to spare.
+        EXPECT_TRUE(picture_load_bytes(pair.refused, picture));
+    }
+    // Without any library: the decode buffer and the view alone.
+    BmpFields bmp;
+    bmp.width = 1024;
+    bmp.height = 1024;
+    bmp.rows.assign(1024, std::vector<std::uint8_t>(1024 * 3, 0x40));
+    const std::vector<std::uint8_t> large_bmp = bmp_build(bmp);
+    RgbPicture picture;
+    load_memory_limit_set(1024ull * 1024 * 6 - 1);
+    EXPECT_FALSE(picture_load_bytes(large_bmp, picture));
+    load_memory_limit_set(1024ull * 1024 * 6);
+    EXPECT_TRUE(picture_load_bytes(large_bmp, picture));
+    load_memory_limit_set(0);
 }
 
 TEST_F(LibraryDecoders, TiffDeflateLoadsUnderItsNumberNotUnderTheOldOne)
