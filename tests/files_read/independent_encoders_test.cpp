@@ -93,11 +93,11 @@ std::function<unsigned(int, int, int)> grey_at(unsigned maxval)
     };
 }
 
-// A picture of exactly count colours, in bands.
+// A picture of count colours in slanted bands, every colour used.
 std::function<unsigned(int, int, int)> colours_of(unsigned count)
 {
     return [count](int x, int y, int channel) {
-        const unsigned index = static_cast<unsigned>(x * 16 + y * 16 * WIDTH) % count;
+        const unsigned index = static_cast<unsigned>(x * static_cast<int>(count) / WIDTH + y * 5) % count;
         const unsigned spread[3] = {index * 37 + 11, index * 91 + 200, 255 - index * 53 % 256};
         return spread[channel] % 256;
     };
