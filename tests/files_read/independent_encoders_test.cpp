@@ -329,20 +329,27 @@ TEST_F(IndependentEncoders, TiffVariantsMatchTiff2rgba)
             }
         }
     }
-    variants.push_back({"tiff/rgb16-separate", "@IM {d}/p16.ppm -depth 16 -interlace plane -compress zip TIFF:{out}", nullptr});
-    variants.push_back({"tiff/rgba16-associated-separate", "@IM {d}/pa16.pam -depth 16 -interlace plane -define tiff:alpha=associated TIFF:{out}", nullptr});
-    // Byte order, BigTIFF, orientation, and the whole image in one strip.
-    variants.push_back({"tiff/rgb8-big-endian", "tiffcp -B -c lzw {d}/rgb8.tif {out}", nullptr});
-    variants.push_back({"tiff/rgb16-big-endian-tiles", "tiffcp -B -t -w 16 -l 16 {d}/rgb16.tif {out}", nullptr});
-    variants.push_back({"tiff/rgb8-bigtiff", "tiffcp -8 -c zip {d}/rgb8.tif {out}", nullptr});
-    variants.push_back({"tiff/rgb8-one-strip", "tiffcp -s -r 100 {d}/rgb8.tif {out}", nullptr});
-    variants.push_back({"tiff/rgb8-one-tile-beyond-both-edges", "tiffcp -c none -t -w 48 -l 32 {d}/rgb8.tif {out}", nullptr});
-    for (const char* orientation : {"2", "3", "4", "5", "8"}) {
-        variants.push_back({std::string("tiff/rgb8-orientation-") + orientation,
-                            std::string("tiffcp {d}/rgb8.tif {out} && tiffset -s 274 ") + orientation +
-                                " {out}",
-                            nullptr});
-    }
+    // 16-bit planes, which tiffcp does not separate; byte order, BigTIFF,
+    // the whole image in one strip or in one tile larger than it,
+    // orientations, and Deflate under its old code.
+    static const char* const SINGLE[][2] = {
+        {"tiff/rgb16-separate", "@IM {d}/p16.ppm -depth 16 -interlace plane -compress zip TIFF:{out}"},
+        {"tiff/rgba16-associated-separate",
+         "@IM {d}/pa16.pam -depth 16 -interlace plane -define tiff:alpha=associated TIFF:{out}"},
+        {"tiff/rgb8-big-endian", "tiffcp -B -c lzw {d}/rgb8.tif {out}"},
+        {"tiff/rgb16-big-endian-tiles", "tiffcp -B -t -w 16 -l 16 {d}/rgb16.tif {out}"},
+        {"tiff/rgb8-bigtiff", "tiffcp -8 -c zip {d}/rgb8.tif {out}"},
+        {"tiff/rgb8-one-strip", "tiffcp -s -r 100 {d}/rgb8.tif {out}"},
+        {"tiff/rgb8-one-tile-beyond-both-edges", "tiffcp -c none -t -w 48 -l 32 {d}/rgb8.tif {out}"},
+        {"tiff/rgb8-orientation-2", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 2 {out}"},
+        {"tiff/rgb8-orientation-3", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 3 {out}"},
+        {"tiff/rgb8-orientation-4", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 4 {out}"},
+        {"tiff/rgb8-orientation-5", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 5 {out}"},
+        {"tiff/rgb8-orientation-8", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 8 {out}"},
+        {"tiff/rgb8-deflate-32946", "tiffcp -c zip {d}/rgb8.tif {out} && tiffset -s 259 32946 {out}"},
+    };
+    for (const auto& variant : SINGLE)
+        variants.push_back({variant[0], variant[1], nullptr});
     variants_check(variants, Decoder::TIFF2RGBA, bases);
 }
 

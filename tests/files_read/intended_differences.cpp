@@ -9,94 +9,133 @@
 
 namespace {
 
-// One entry per file; the bits, the reference and the size only where its
-// kind uses them.
 const char* const UNASSOCIATED_REFERENCE = "/usr/bin/convert {file} -alpha off -depth 16 ppm:-";
+
+// The kinds of entry, each with what it uses.
+constexpr IntendedDifference refused(const char* file, const char* reason)
+{
+    return {file, Intended::REFUSED, reason, {8, 8, 8}, nullptr, 0, 0};
+}
+constexpr IntendedDifference channel_bits(const char* file, int red, int green, int blue, const char* reason)
+{
+    return {file, Intended::CHANNEL_BITS, reason, {red, green, blue}, nullptr, 0, 0};
+}
+constexpr IntendedDifference reference(const char* file, const char* command, const char* reason)
+{
+    return {file, Intended::REFERENCE, reason, {8, 8, 8}, command, 0, 0};
+}
+// command null: the suite's own decoder.
+constexpr IntendedDifference partial(const char* file, const char* command, const char* reason)
+{
+    return {file, Intended::PARTIAL, reason, {8, 8, 8}, command, 0, 0};
+}
+constexpr IntendedDifference damaged(const char* file, int width, int height, const char* reason)
+{
+    return {file, Intended::DAMAGED, reason, {8, 8, 8}, nullptr, width, height};
+}
+constexpr IntendedDifference black(const char* file, const char* reason)
+{
+    return {file, Intended::BLACK, reason, {8, 8, 8}, nullptr, 0, 0};
+}
 
 static const IntendedDifference INTENDED_DIFFERENCES[] = {
     // BMP Suite.
-    {"bmpsuite/g/rgb16.bmp", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"bmpsuite/g/rgb16bfdef.bmp", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"bmpsuite/g/rgb16-565.bmp", Intended::CHANNEL_BITS, "5-6-5 channels shifted into place", {5, 6, 5}, nullptr, 0, 0},
-    {"bmpsuite/g/rgb16-565pal.bmp", Intended::CHANNEL_BITS, "5-6-5 channels shifted into place", {5, 6, 5}, nullptr, 0, 0},
-    {"bmpsuite/q/rgb16faketrns.bmp", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"bmpsuite/q/rgba16-5551.bmp", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"bmpsuite/q/pal1huffmsb.bmp", Intended::REFUSED, "Huffman 1D compression is not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal2.bmp", Intended::REFUSED, "2 bits per pixel is not a Windows depth", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal2color.bmp", Intended::REFUSED, "2 bits per pixel is not a Windows depth", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal8os2-hs.bmp", Intended::REFUSED, "a BMP's reserved fields must be 0; these hold a hot spot", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal8os2v2.bmp", Intended::REFUSED, "OS/2 2.x headers are not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal8os2v2-16.bmp", Intended::REFUSED, "OS/2 2.x headers are not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal8os2v2-sz.bmp", Intended::REFUSED, "OS/2 2.x headers are not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/rgb24jpeg.bmp", Intended::REFUSED, "embedded JPEG data is not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/rgb24png.bmp", Intended::REFUSED, "embedded PNG data is not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/rgb24rle24.bmp", Intended::REFUSED, "OS/2 RLE24 is not read", {}, nullptr, 0, 0},
-    {"bmpsuite/q/rgba64.bmp", Intended::REFUSED, "64 bits per pixel is not read", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badbitcount.bmp", Intended::REFUSED, "unknown depth", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badheadersize.bmp", Intended::REFUSED, "unknown header size", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badwidth.bmp", Intended::REFUSED, "negative width", {}, nullptr, 0, 0},
-    {"bmpsuite/b/reallybig.bmp", Intended::REFUSED, "larger than the image store takes", {}, nullptr, 0, 0},
-    {"bmpsuite/b/rletopdown.bmp", Intended::REFUSED, "run-length rows cannot be stored top first", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal8os2-sz.bmp", Intended::REFERENCE, "the file size field is not checked (ImageMagick refuses it)", {}, "bmptopnm {file}", 0, 0},
-    {"bmpsuite/q/pal8os2v2-40sz.bmp", Intended::REFERENCE, "the file size field is not checked (ImageMagick refuses it)", {}, "bmptopnm {file}", 0, 0},
-    {"bmpsuite/b/badfilesize.bmp", Intended::REFERENCE, "the file size field is not checked (ImageMagick refuses it)", {}, "bmptopnm {file}", 0, 0},
-    {"bmpsuite/b/badplanes.bmp", Intended::REFERENCE, "the planes field is not read; the picture is pal1.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/g/pal1.bmp -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/q/pal8oversizepal.bmp", Intended::REFERENCE, "a palette past 256 entries is cut at 256; the picture is pal8.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/g/pal8.bmp -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/b/badpalettesize.bmp", Intended::REFERENCE, "a palette past 256 entries is cut at 256; the picture is pal8.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/g/pal8.bmp -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/q/rgba32abf.bmp", Intended::REFERENCE, "alpha bit fields are read (ImageMagick and netpbm refuse them); the picture is rgba32-1.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/q/rgba32-1.bmp -alpha off -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/q/pal4rletrns.bmp", Intended::PARTIAL, "pixels that run-length deltas skip stay black", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal8rletrns.bmp", Intended::PARTIAL, "pixels that run-length deltas skip stay black", {}, nullptr, 0, 0},
-    {"bmpsuite/q/pal4rlecut.bmp", Intended::PARTIAL, "pixels that the run-length data does not reach stay black; the picture is pal4rle.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/g/pal4rle.bmp -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/q/pal8rlecut.bmp", Intended::PARTIAL, "pixels that the run-length data does not reach stay black; the picture is pal8rle.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/g/pal8rle.bmp -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/b/shortfile.bmp", Intended::PARTIAL, "rows past the end of the file stay black; the picture is pal1.bmp's", {}, "/usr/bin/convert {corpora}/bmpsuite/g/pal1.bmp -depth 16 ppm:-", 0, 0},
-    {"bmpsuite/b/badrle.bmp", Intended::PARTIAL, "run-length data read up to its first fault", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badrlebis.bmp", Intended::PARTIAL, "run-length data read up to its first fault", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badrle4.bmp", Intended::PARTIAL, "run-length data read up to its first fault", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badrle4bis.bmp", Intended::PARTIAL, "run-length data read up to its first fault", {}, nullptr, 0, 0},
-    {"bmpsuite/b/badrleter.bmp", Intended::DAMAGED, "runs past a row's end are cut there, where ImageMagick wraps them", {}, nullptr, 127, 64},
-    {"bmpsuite/b/badrle4ter.bmp", Intended::DAMAGED, "runs past a row's end are cut there, where ImageMagick wraps them", {}, nullptr, 127, 64},
-    {"bmpsuite/b/pal8badindex.bmp", Intended::DAMAGED, "indices past the palette show its first entry; ImageMagick and netpbm refuse the file", {}, nullptr, 127, 64},
+    channel_bits("bmpsuite/g/rgb16.bmp", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    channel_bits("bmpsuite/g/rgb16bfdef.bmp", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    channel_bits("bmpsuite/g/rgb16-565.bmp", 5, 6, 5, "5-6-5 channels shifted into place"),
+    channel_bits("bmpsuite/g/rgb16-565pal.bmp", 5, 6, 5, "5-6-5 channels shifted into place"),
+    channel_bits("bmpsuite/q/rgb16faketrns.bmp", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    channel_bits("bmpsuite/q/rgba16-5551.bmp", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    refused("bmpsuite/q/pal1huffmsb.bmp", "Huffman 1D compression is not read"),
+    refused("bmpsuite/q/pal2.bmp", "2 bits per pixel is not a Windows depth"),
+    refused("bmpsuite/q/pal2color.bmp", "2 bits per pixel is not a Windows depth"),
+    refused("bmpsuite/q/pal8os2-hs.bmp", "a BMP's reserved fields must be 0; these hold a hot spot"),
+    refused("bmpsuite/q/pal8os2v2.bmp", "OS/2 2.x headers are not read"),
+    refused("bmpsuite/q/pal8os2v2-16.bmp", "OS/2 2.x headers are not read"),
+    refused("bmpsuite/q/pal8os2v2-sz.bmp", "OS/2 2.x headers are not read"),
+    refused("bmpsuite/q/rgb24jpeg.bmp", "embedded JPEG data is not read"),
+    refused("bmpsuite/q/rgb24png.bmp", "embedded PNG data is not read"),
+    refused("bmpsuite/q/rgb24rle24.bmp", "OS/2 RLE24 is not read"),
+    refused("bmpsuite/q/rgba64.bmp", "64 bits per pixel is not read"),
+    refused("bmpsuite/b/badbitcount.bmp", "unknown depth"),
+    refused("bmpsuite/b/badheadersize.bmp", "unknown header size"),
+    refused("bmpsuite/b/badwidth.bmp", "negative width"),
+    refused("bmpsuite/b/reallybig.bmp", "larger than the image store takes"),
+    refused("bmpsuite/b/rletopdown.bmp", "run-length rows cannot be stored top first"),
+    reference("bmpsuite/q/pal8os2-sz.bmp", "bmptopnm {file}",
+              "the file size field is not checked (ImageMagick refuses it)"),
+    reference("bmpsuite/q/pal8os2v2-40sz.bmp", "bmptopnm {file}",
+              "the file size field is not checked (ImageMagick refuses it)"),
+    reference("bmpsuite/b/badfilesize.bmp", "bmptopnm {file}",
+              "the file size field is not checked (ImageMagick refuses it)"),
+    reference("bmpsuite/b/badplanes.bmp", "/usr/bin/convert {corpora}/bmpsuite/g/pal1.bmp -depth 16 ppm:-",
+              "the planes field is not read; the picture is pal1.bmp's"),
+    reference("bmpsuite/q/pal8oversizepal.bmp", "/usr/bin/convert {corpora}/bmpsuite/g/pal8.bmp -depth 16 ppm:-",
+              "a palette past 256 entries is cut at 256; the picture is pal8.bmp's"),
+    reference("bmpsuite/b/badpalettesize.bmp", "/usr/bin/convert {corpora}/bmpsuite/g/pal8.bmp -depth 16 ppm:-",
+              "a palette past 256 entries is cut at 256; the picture is pal8.bmp's"),
+    reference("bmpsuite/q/rgba32abf.bmp",
+              "/usr/bin/convert {corpora}/bmpsuite/q/rgba32-1.bmp -alpha off -depth 16 ppm:-",
+              "alpha bit fields are read (ImageMagick and netpbm refuse them); the picture is rgba32-1.bmp's"),
+    partial("bmpsuite/q/pal4rletrns.bmp", nullptr, "pixels that run-length deltas skip stay black"),
+    partial("bmpsuite/q/pal8rletrns.bmp", nullptr, "pixels that run-length deltas skip stay black"),
+    partial("bmpsuite/q/pal4rlecut.bmp", "/usr/bin/convert {corpora}/bmpsuite/g/pal4rle.bmp -depth 16 ppm:-",
+            "pixels that the run-length data does not reach stay black; the picture is pal4rle.bmp's"),
+    partial("bmpsuite/q/pal8rlecut.bmp", "/usr/bin/convert {corpora}/bmpsuite/g/pal8rle.bmp -depth 16 ppm:-",
+            "pixels that the run-length data does not reach stay black; the picture is pal8rle.bmp's"),
+    partial("bmpsuite/b/shortfile.bmp", "/usr/bin/convert {corpora}/bmpsuite/g/pal1.bmp -depth 16 ppm:-",
+            "rows past the end of the file stay black; the picture is pal1.bmp's"),
+    partial("bmpsuite/b/badrle.bmp", nullptr, "run-length data read up to its first fault"),
+    partial("bmpsuite/b/badrlebis.bmp", nullptr, "run-length data read up to its first fault"),
+    partial("bmpsuite/b/badrle4.bmp", nullptr, "run-length data read up to its first fault"),
+    partial("bmpsuite/b/badrle4bis.bmp", nullptr, "run-length data read up to its first fault"),
+    damaged("bmpsuite/b/badrleter.bmp", 127, 64, "runs past a row's end are cut there, where ImageMagick wraps them"),
+    damaged("bmpsuite/b/badrle4ter.bmp", 127, 64, "runs past a row's end are cut there, where ImageMagick wraps them"),
+    damaged("bmpsuite/b/pal8badindex.bmp", 127, 64,
+            "indices past the palette show its first entry; ImageMagick and netpbm refuse the file"),
 
     // PngSuite: files starting with x are corrupt.
-    {"pngsuite/xc1n0g08.png", Intended::REFUSED, "unknown colour type", {}, nullptr, 0, 0},
-    {"pngsuite/xc9n2c08.png", Intended::REFUSED, "unknown colour type", {}, nullptr, 0, 0},
-    {"pngsuite/xcrn0g04.png", Intended::REFUSED, "signature damaged by line-end conversion", {}, nullptr, 0, 0},
-    {"pngsuite/xd0n2c08.png", Intended::REFUSED, "bit depth 0", {}, nullptr, 0, 0},
-    {"pngsuite/xd3n2c08.png", Intended::REFUSED, "bit depth 3", {}, nullptr, 0, 0},
-    {"pngsuite/xd9n2c08.png", Intended::REFUSED, "bit depth 99", {}, nullptr, 0, 0},
-    {"pngsuite/xdtn0g01.png", Intended::REFUSED, "no image data", {}, nullptr, 0, 0},
-    {"pngsuite/xhdn0g08.png", Intended::REFUSED, "header checksum wrong", {}, nullptr, 0, 0},
-    {"pngsuite/xlfn0g04.png", Intended::REFUSED, "signature damaged by line-end conversion", {}, nullptr, 0, 0},
-    {"pngsuite/xs1n0g01.png", Intended::REFUSED, "signature byte 1 wrong", {}, nullptr, 0, 0},
-    {"pngsuite/xs2n0g01.png", Intended::REFUSED, "signature byte 2 wrong", {}, nullptr, 0, 0},
-    {"pngsuite/xs4n0g01.png", Intended::REFUSED, "signature byte 4 wrong", {}, nullptr, 0, 0},
-    {"pngsuite/xs7n0g01.png", Intended::REFUSED, "signature byte 7 wrong", {}, nullptr, 0, 0},
-    {"pngsuite/xcsn0g01.png", Intended::REFERENCE, "only the image data's checksum is wrong, which libpng lets pass; the picture is basn0g01.png's", {}, "pngtopnm {corpora}/pngsuite/basn0g01.png", 0, 0},
+    refused("pngsuite/xc1n0g08.png", "unknown colour type"),
+    refused("pngsuite/xc9n2c08.png", "unknown colour type"),
+    refused("pngsuite/xcrn0g04.png", "signature damaged by line-end conversion"),
+    refused("pngsuite/xd0n2c08.png", "bit depth 0"),
+    refused("pngsuite/xd3n2c08.png", "bit depth 3"),
+    refused("pngsuite/xd9n2c08.png", "bit depth 99"),
+    refused("pngsuite/xdtn0g01.png", "no image data"),
+    refused("pngsuite/xhdn0g08.png", "header checksum wrong"),
+    refused("pngsuite/xlfn0g04.png", "signature damaged by line-end conversion"),
+    refused("pngsuite/xs1n0g01.png", "signature byte 1 wrong"),
+    refused("pngsuite/xs2n0g01.png", "signature byte 2 wrong"),
+    refused("pngsuite/xs4n0g01.png", "signature byte 4 wrong"),
+    refused("pngsuite/xs7n0g01.png", "signature byte 7 wrong"),
+    reference("pngsuite/xcsn0g01.png", "pngtopnm {corpora}/pngsuite/basn0g01.png",
+              "only the image data's checksum is wrong, which libpng lets pass; the picture is basn0g01.png's"),
 
     // libtiff's images.
-    {"libtiff/ojpeg_chewey_subsamp21_multi_strip.tiff", Intended::REFUSED, "old-style JPEG (compression 6) is refused", {}, nullptr, 0, 0},
-    {"libtiff/ojpeg_single_strip_no_rowsperstrip.tiff", Intended::REFUSED, "old-style JPEG (compression 6) is refused", {}, nullptr, 0, 0},
-    {"libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff", Intended::REFUSED, "old-style JPEG (compression 6) is refused", {}, nullptr, 0, 0},
-    {"libtiff/test_float64_predictor2_be_lzw.tif", Intended::REFUSED, "libtiff's RGBA reader cannot show 64-bit floating-point samples", {}, nullptr, 0, 0},
-    {"libtiff/test_float64_predictor2_le_lzw.tif", Intended::REFUSED, "libtiff's RGBA reader cannot show 64-bit floating-point samples", {}, nullptr, 0, 0},
-    {"libtiff/logluv-3c-16b.tiff", Intended::BLACK, "one black pixel", {}, nullptr, 0, 0},
+    refused("libtiff/ojpeg_chewey_subsamp21_multi_strip.tiff", "old-style JPEG (compression 6) is refused"),
+    refused("libtiff/ojpeg_single_strip_no_rowsperstrip.tiff", "old-style JPEG (compression 6) is refused"),
+    refused("libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff", "old-style JPEG (compression 6) is refused"),
+    refused("libtiff/test_float64_predictor2_be_lzw.tif",
+            "libtiff's RGBA reader cannot show 64-bit floating-point samples"),
+    refused("libtiff/test_float64_predictor2_le_lzw.tif",
+            "libtiff's RGBA reader cannot show 64-bit floating-point samples"),
+    black("libtiff/logluv-3c-16b.tiff", "one black pixel"),
 
     // Files written at test time. BMP and TGA channels of 4 or 5 bits.
-    {"bmp/imagemagick-565", Intended::CHANNEL_BITS, "5-6-5 channels shifted into place", {5, 6, 5}, nullptr, 0, 0},
-    {"bmp/top-down-imagemagick-565", Intended::CHANNEL_BITS, "5-6-5 channels shifted into place", {5, 6, 5}, nullptr, 0, 0},
-    {"bmp/imagemagick-555", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"bmp/imagemagick-1555", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"bmp/imagemagick-4444", Intended::CHANNEL_BITS, "4-4-4 channels shifted left by 4", {4, 4, 4}, nullptr, 0, 0},
-    {"tga/imagemagick-16*", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
-    {"tga/16-top-first", Intended::CHANNEL_BITS, "5-5-5 channels shifted left by 3", {5, 5, 5}, nullptr, 0, 0},
+    channel_bits("bmp/imagemagick-565", 5, 6, 5, "5-6-5 channels shifted into place"),
+    channel_bits("bmp/top-down-imagemagick-565", 5, 6, 5, "5-6-5 channels shifted into place"),
+    channel_bits("bmp/imagemagick-555", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    channel_bits("bmp/imagemagick-1555", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    channel_bits("tga/imagemagick-16*", 5, 5, 5, "5-5-5 channels shifted left by 3"),
+    channel_bits("tga/16-top-first", 5, 5, 5, "5-5-5 channels shifted left by 3"),
     // Only true-colour TGAs are read.
-    {"tga/grey*", Intended::REFUSED, "grey TGAs are not read", {}, nullptr, 0, 0},
-    {"tga/colour-mapped*", Intended::REFUSED, "colour-mapped TGAs are not read", {}, nullptr, 0, 0},
+    refused("tga/grey*", "grey TGAs are not read"),
+    refused("tga/colour-mapped*", "colour-mapped TGAs are not read"),
 
-    // TIFFs written at test time: libtiff's RGBA reader multiplies
-    // unassociated alpha into the colours, the editor keeps the stored
-    // colours as ImageMagick reads them.
-    {"tiff/rgba8-unassociated-*", Intended::REFERENCE, "unassociated alpha keeps the stored colours", {}, UNASSOCIATED_REFERENCE, 0, 0},
+    refused("tiff/rgb8-deflate-32946", "Deflate under its old code 32946 is refused"),
+    // libtiff's RGBA reader multiplies unassociated alpha into the colours;
+    // the editor keeps the stored colours, as ImageMagick reads them.
+    reference("tiff/rgba8-unassociated-*", UNASSOCIATED_REFERENCE, "unassociated alpha keeps the stored colours"),
 };
 
 }  // namespace
