@@ -175,20 +175,6 @@ void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool pnm_from_command(const std::string& command, PnmPicture& picture)
-{
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    const bool read = pnm_read(pipe, picture);
-    // Drain, so the writer never dies of a closed pipe.
-    char sink[4096];
-    while (std::fread(sink, 1, sizeof sink, pipe) > 0) {
-    }
-    const int status = ::pclose(pipe);
-    return read && status == 0;
-}
-
 bool pnm_from_file(const std::string& path, PnmPicture& picture)
 {
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -219,16 +205,6 @@ RgbPicture pnm_to_rgb(const PnmPicture& pnm, bool keep_high_byte)
         }
     }
     return picture;
-}
-
-int picture_difference(const RgbPicture& a, const RgbPicture& b)
-{
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
-        return -1;
-    int most = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        most = std::max(most, std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i])));
-    return most;
 }
 
 ::testing::AssertionResult pictures_equal(const RgbPicture& ours, const RgbPicture& reference)

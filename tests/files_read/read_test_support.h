@@ -39,17 +39,13 @@ struct PnmPicture {
     std::vector<unsigned> samples;
 };
 
-// Runs a shell command that prints one netpbm picture; false when it fails.
-bool pnm_from_command(const std::string& command, PnmPicture& picture);
+// Reads the netpbm picture in a file; false when there is none.
 bool pnm_from_file(const std::string& path, PnmPicture& picture);
 
 // Every sample scaled to 8 bits by rounding (v * 255 / maxval), grey
 // spread to three channels. With keep_high_byte, 16-bit samples keep their
 // high byte instead, as the PNG reader does.
 RgbPicture pnm_to_rgb(const PnmPicture& pnm, bool keep_high_byte = false);
-
-// The largest difference of any sample; -1 when the sizes differ.
-int picture_difference(const RgbPicture& a, const RgbPicture& b);
 
 // Success when ours is the reference sample for sample. The reference must
 // show something (not every pixel black), so a reader that leaves its
@@ -75,7 +71,7 @@ std::string printed_to(const std::string& command, const std::string& reference)
 bool reference_read(const std::string& reference, RgbPicture& picture);
 
 // The picture that libtiff's own tiff2rgba makes of a TIFF, alpha dropped,
-// by the commands it returns; read it with pnm_from_file(reference).
+// by the command it returns; read it with reference_read.
 std::string tiff2rgba_command(const std::string& tiff, const std::string& reference);
 
 // A raw JPEG 2000 codestream decoded by opj_decompress into one netpbm
