@@ -1,7 +1,8 @@
 // Rules of the library-driven decoders that the public suites do not show:
-// cut JPEGs, the work of hostile scans, JPEG 2000 without data or in boxes, and
-// the TIFF compressions refused by number, TIFFs declaring absurdly many
-// samples per pixel.
+// cut JPEGs, the work of hostile scans, JPEG 2000 without data, in boxes or
+// with messages, the TIFF compressions refused by number, TIFFs declaring
+// absurdly many samples per pixel, and decodes needing more memory than
+// there is.
 #include <gtest/gtest.h>
 
 #include <algorithm>

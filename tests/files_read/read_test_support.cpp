@@ -145,6 +145,10 @@ struct ScratchFolder {
 
 void readers_set_up()
 {
+    // As the program does on its way out: the store's spare blocks go back
+    // too, or the leak checker counts them once the store's lists are gone.
+    static const bool shutdown_registered = std::atexit(image_store_shutdown) == 0;
+    (void)shutdown_registered;
     image_store_init();
     jpeg_decoder_register();
     j2k_decoder_register();
