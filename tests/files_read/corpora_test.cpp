@@ -39,8 +39,9 @@ struct ImageMagickReference : SuiteReference {
     }
 };
 
-// pngtopnm gives a file with a significant-bits chunk at that depth; the
-// reader shows the stored samples, so the chunk is left out of a copy.
+// pngtopnm writes a file with a significant-bits chunk at that many bits;
+// the reader shows the stored samples, so pngtopnm reads a copy without
+// the chunk.
 struct NetpbmPngReference : SuiteReference {
     std::string command(const std::string& path, const std::string& reference) const override
     {
