@@ -1,12 +1,17 @@
-// Files written at test time by other programs (ImageMagick, netpbm,
-// libjpeg-turbo's, libtiff's and OpenJPEG's tools), read by us and by an
-// independent decoder, pixel for pixel.
+// Every variant that the readers claim, written at test time by other
+// programs (ImageMagick, netpbm, libjpeg-turbo's, libtiff's and OpenJPEG's
+// tools) from small pictures that vary every channel, then read by us and
+// by an independent decoder and compared pixel for pixel. The variants read
+// differently on purpose are in the table of intended differences.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "intended_differences.h"
 #include "read_test_support.h"
 
 namespace {
@@ -14,120 +19,132 @@ namespace {
 // The Debian package's program, named in full so no other convert is taken.
 const std::string IMAGEMAGICK = "/usr/bin/convert";
 
-class IndependentEncoders : public ::testing::Test {
-protected:
-    void SetUp() override { readers_set_up(); }
-};
+constexpr int WIDTH = 37;
+constexpr int HEIGHT = 23;
 
-// An odd-sized picture with smooth ramps, hard edges and flat areas.
-void pattern_write(const std::string& path, int width, int height)
+// A netpbm picture of WIDTH x HEIGHT: P5 or P6 for one or three channels,
+// else P7 with the tuple type named.
+void netpbm_write(const std::string& path, int channels, unsigned maxval,
+                  const std::function<unsigned(int x, int y, int channel)>& sample)
 {
-    std::vector<std::uint8_t> bytes;
-    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    bytes.assign(header.begin(), header.end());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool flat = x > width / 2 && y > height / 2;
-            bytes.push_back(static_cast<std::uint8_t>(flat ? 200 : x * 255 / (width - 1)));
-            bytes.push_back(static_cast<std::uint8_t>(flat ? 40 : y * 255 / (height - 1)));
-            bytes.push_back(static_cast<std::uint8_t>(flat ? 90 : ((x / 4 + y / 4) % 2) * 255));
+    std::string header;
+    if (channels == 1 || channels == 3) {
+        header = std::string(channels == 1 ? "P5" : "P6") + "\n" + std::to_string(WIDTH) + " " +
+                 std::to_string(HEIGHT) + "\n" + std::to_string(maxval) + "\n";
+    } else {
+        header = "P7\nWIDTH " + std::to_string(WIDTH) + "\nHEIGHT " + std::to_string(HEIGHT) + "\nDEPTH " +
+                 std::to_string(channels) + "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " +
+                 (channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") + "\nENDHDR\n";
+    }
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const unsigned value = sample(x, y, c) % (maxval + 1);
+                if (maxval > 255)
+                    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+                bytes.push_back(static_cast<std::uint8_t>(value));
+            }
         }
     }
     file_write(path, bytes);
 }
 
-// libtiff's RGBA reader through its own tool, without the alpha channel.
-constexpr const char* TIFF2RGBA = "tiff2rgba -n {out} {ref}.tif && tifftopnm {ref}.tif 2>/dev/null";
+// Ramps across and down, a checkerboard and a flat corner; every channel
+// takes many values, none is the same as another.
+unsigned colour_sample(int x, int y, int channel)
+{
+    const bool flat = x > WIDTH / 2 && y > HEIGHT / 2;
+    switch (channel) {
+    case 0:
+        return flat ? 200 : static_cast<unsigned>(x * 255 / (WIDTH - 1));
+    case 1:
+        return flat ? 40 : static_cast<unsigned>(y * 255 / (HEIGHT - 1));
+    default:
+        return flat ? 90 : static_cast<unsigned>(((x / 4 + y / 4) % 2) * 160 + (x + y) * 2);
+    }
+}
 
-// {in} is the pattern (PPM), {grey} the same as a PGM, {out} the file
-// written; the reference command prints a netpbm picture of {out}, or
-// writes it to {ref} when it cannot print.
-struct EncoderCase {
-    const char* name;
-    const char* encode;
-    const char* reference;
-    int reduced_bits[3];  // channels read as their high bits only (BMP 16-bit)
-    int tolerance;
+// Samples whose low byte is not their high byte, so that 16-bit samples
+// cannot pass for 8-bit ones.
+unsigned deep_sample(int x, int y, int channel)
+{
+    switch (channel) {
+    case 0:
+        return static_cast<unsigned>(x * 65535 / (WIDTH - 1));
+    case 1:
+        return static_cast<unsigned>(y * 2851 + x * 7);
+    default:
+        return static_cast<unsigned>((x * 1777 + y * 997) * 3);
+    }
+}
+
+unsigned alpha_sample(int x, int y)
+{
+    return static_cast<unsigned>((x * 7 + y * 13) % 256);
+}
+
+// The same gradient at any depth: a diagonal ramp over the whole range.
+std::function<unsigned(int, int, int)> grey_at(unsigned maxval)
+{
+    return [maxval](int x, int y, int) {
+        return static_cast<unsigned>((static_cast<unsigned long>(x * (HEIGHT - 1) + y * (WIDTH - 1)) * maxval) /
+                                     (2UL * (WIDTH - 1) * (HEIGHT - 1)));
+    };
+}
+
+// A picture of count colours in slanted bands, every colour used.
+std::function<unsigned(int, int, int)> colours_of(unsigned count)
+{
+    return [count](int x, int y, int channel) {
+        const unsigned index = static_cast<unsigned>(x * static_cast<int>(count) / WIDTH + y * 5) % count;
+        const unsigned spread[3] = {index * 37 + 11, index * 91 + 200, 255 - index * 53 % 256};
+        return spread[channel] % 256;
+    };
+}
+
+void inputs_write(const std::string& folder)
+{
+    netpbm_write(folder + "/p.ppm", 3, 255, colour_sample);
+    netpbm_write(folder + "/p.pgm", 1, 255, grey_at(255));
+    netpbm_write(folder + "/p16.ppm", 3, 65535, deep_sample);
+    netpbm_write(folder + "/p12.ppm", 3, 4095, [](int x, int y, int c) { return deep_sample(x, y, c) >> 4; });
+    for (unsigned maxval : {1u, 3u, 15u, 1023u, 4095u, 65535u})
+        netpbm_write(folder + "/g" + std::to_string(maxval) + ".pgm", 1, maxval, grey_at(maxval));
+    netpbm_write(folder + "/pa.pam", 4, 255,
+                 [](int x, int y, int c) { return c == 3 ? alpha_sample(x, y) : colour_sample(x, y, c); });
+    netpbm_write(folder + "/pa16.pam", 4, 65535, [](int x, int y, int c) {
+        return c == 3 ? alpha_sample(x, y) * 257 + 3 : deep_sample(x, y, c);
+    });
+    netpbm_write(folder + "/ga.pam", 2, 255,
+                 [](int x, int y, int c) { return c == 1 ? alpha_sample(x, y) : grey_at(255)(x, y, 0); });
+    netpbm_write(folder + "/a.pgm", 1, 255, [](int x, int y, int) { return alpha_sample(x, y); });
+    netpbm_write(folder + "/ga16.pam", 2, 65535,
+                 [](int x, int y, int c) { return c == 1 ? alpha_sample(x, y) * 251 : grey_at(65535)(x, y, 0); });
+    // Planes of bytes for opj_compress's raw input: more than any layout
+    // of three components needs.
+    std::vector<std::uint8_t> raw;
+    for (int i = 0; i < 6 * WIDTH * HEIGHT; ++i)
+        raw.push_back(static_cast<std::uint8_t>(i * 7 + i / WIDTH * 3));
+    file_write(folder + "/samples.raw", raw);
+    for (unsigned count : {2u, 4u, 16u, 200u})
+        netpbm_write(folder + "/k" + std::to_string(count) + ".ppm", 3, 255, colours_of(count));
+}
+
+// A file written by encode (its fields: {out} the file, {d} the folder of
+// the inputs), maybe changed by edit, read by us and by the reference.
+struct Variant {
+    std::string name;
+    std::string encode;
+    std::function<void(std::vector<std::uint8_t>&)> edit;
 };
 
-static const EncoderCase ENCODER_CASES[] = {
-    {"cjpeg baseline", "cjpeg -quality 90 {in} > {out}", "djpeg {out}", {8, 8, 8}, 0},
-    {"cjpeg progressive", "cjpeg -progressive {in} > {out}", "djpeg {out}", {8, 8, 8}, 0},
-    {"cjpeg greyscale", "cjpeg -grayscale {in} > {out}", "djpeg {out}", {8, 8, 8}, 0},
-    {"cjpeg 4:4:4, restarts", "cjpeg -sample 1x1 -restart 1 {in} > {out}", "djpeg {out}", {8, 8, 8}, 0},
-    {"cjpeg arithmetic", "cjpeg -arithmetic {in} > {out}", "djpeg {out}", {8, 8, 8}, 0},
-    {"ImageMagick CMYK JPEG", "@IM {in} -colorspace CMYK -quality 95 JPG:{out}",
-     "@IM {out} -colorspace sRGB -depth 8 ppm:-", {8, 8, 8}, 1},
-    {"pnmtopng", "pnmtopng {in} > {out}", "pngtopnm {out}", {8, 8, 8}, 0},
-    {"pnmtopng interlaced", "pnmtopng -interlace {in} > {out}", "pngtopnm {out}", {8, 8, 8}, 0},
-    {"ImageMagick palette PNG", "@IM {in} -colors 13 PNG8:{out}", "pngtopnm {out}", {8, 8, 8}, 0},
-    {"ImageMagick 16-bit grey PNG", "@IM {grey} -depth 16 PNG:{out}", "pngtopnm {out}", {8, 8, 8}, 0},
-    {"ImageMagick 16-bit RGBA PNG", "@IM {in} -alpha set -channel A -fx 'i%2' +channel -depth 16 PNG64:{out}",
-     "pngtopnm {out}", {8, 8, 8}, 0},
-    {"tiffcp LZW", "pnmtotiff {in} > {out}.base && tiffcp -c lzw {out}.base {out}", "tifftopnm {out}", {8, 8, 8}, 0},
-    {"tiffcp Deflate with predictor", "pnmtotiff {in} > {out}.base && tiffcp -c zip:2 {out}.base {out}",
-     "tifftopnm {out}", {8, 8, 8}, 0},
-    {"tiffcp PackBits tiles, big-endian",
-     "pnmtotiff {in} > {out}.base && tiffcp -B -c packbits -t -w 16 -l 16 {out}.base {out}", "tifftopnm {out}",
-     {8, 8, 8}, 0},
-    // Tiles reaching past the right and bottom edges, and one tile larger
-    // than the whole picture, read as libtiff's own RGBA reader reads them.
-    {"tiffcp uncompressed tiles", "pnmtotiff {in} > {out}.base && tiffcp -c none -t -w 16 -l 16 {out}.base {out}",
-     TIFF2RGBA, {8, 8, 8}, 0},
-    {"tiffcp LZW tiles", "pnmtotiff {in} > {out}.base && tiffcp -c lzw -t -w 16 -l 16 {out}.base {out}", TIFF2RGBA,
-     {8, 8, 8}, 0},
-    {"tiffcp Deflate tiles", "pnmtotiff {in} > {out}.base && tiffcp -c zip -t -w 16 -l 16 {out}.base {out}",
-     TIFF2RGBA, {8, 8, 8}, 0},
-    {"tiffcp one uncompressed tile beyond both edges",
-     "pnmtotiff {in} > {out}.base && tiffcp -c none -t -w 48 -l 32 {out}.base {out}", TIFF2RGBA, {8, 8, 8}, 0},
-    {"tiffcp separate planes", "pnmtotiff {in} > {out}.base && tiffcp -p separate {out}.base {out}",
-     "tifftopnm {out}", {8, 8, 8}, 0},
-    {"tiffcp grey", "pnmtotiff {grey} > {out}.base && tiffcp -c lzw {out}.base {out}", "tifftopnm {out}", {8, 8, 8},
-     0},
-    {"ImageMagick 16-bit TIFF", "@IM {in} -depth 16 -compress zip TIFF:{out}", "tifftopnm {out}", {8, 8, 8}, 0},
-    // Transparent pixels keep their stored colours (tifftopnm multiplies
-    // them by alpha, ImageMagick does not).
-    {"ImageMagick TIFF with unassociated alpha",
-     "@IM {in} -alpha set -channel A -fx 'i%2' +channel -define tiff:alpha=unassociated TIFF:{out}",
-     "@IM {out} -alpha off -depth 8 ppm:-", {8, 8, 8}, 0},
-    {"opj_compress lossless", "opj_compress -n 3 -i {in} -o {out}.j2k >/dev/null && mv {out}.j2k {out}",
-     "opj_decompress -i {out} -o {ref}.ppm >/dev/null && cat {ref}.ppm", {8, 8, 8}, 0},
-    {"opj_compress lossy grey", "opj_compress -n 3 -r 20 -i {grey} -o {out}.j2k >/dev/null && mv {out}.j2k {out}",
-     "opj_decompress -i {out} -o {ref}.pgm >/dev/null && cat {ref}.pgm", {8, 8, 8}, 0},
-    {"opj_compress 12-bit grey",
-     "pamdepth 4095 {grey} > {out}.pgm && opj_compress -n 3 -i {out}.pgm -o {out}.j2k >/dev/null && mv {out}.j2k {out}",
-     "opj_decompress -i {out} -o {ref}.pgm >/dev/null && cat {ref}.pgm", {8, 8, 8}, 0},
-    {"opj_compress subsampled", "opj_compress -n 3 -s 2,2 -i {in} -o {out}.j2k >/dev/null && mv {out}.j2k {out}",
-     "opj_decompress -upsample -i {out} -o {ref}.ppm >/dev/null && cat {ref}.ppm", {8, 8, 8}, 0},
-    {"pamtotga uncompressed", "pamtotga -rgb -norle {in} > {out}", "tgatoppm {out}", {8, 8, 8}, 0},
-    {"pamtotga run-length", "pamtotga -rgb {in} > {out}", "tgatoppm {out}", {8, 8, 8}, 0},
-    {"ImageMagick TGA run-length", "@IM {in} -compress RLE TGA:{out}", "tgatoppm {out}", {8, 8, 8}, 0},
-    {"ppmtobmp 24-bit", "ppmtobmp {in} > {out}", "bmptopnm {out}", {8, 8, 8}, 0},
-    {"ppmtobmp 8-bit palette", "pnmquant 200 {in} 2>/dev/null | ppmtobmp -bpp 8 > {out}", "bmptopnm {out}",
-     {8, 8, 8}, 0},
-    {"ppmtobmp 4-bit palette", "pnmquant 16 {in} 2>/dev/null | ppmtobmp -bpp 4 > {out}", "bmptopnm {out}",
-     {8, 8, 8}, 0},
-    {"ppmtobmp 1-bit palette", "pnmquant 2 {in} 2>/dev/null | ppmtobmp -bpp 1 > {out}", "bmptopnm {out}",
-     {8, 8, 8}, 0},
-    {"ppmtobmp OS/2", "pnmquant 16 {in} 2>/dev/null | ppmtobmp -os2 > {out}", "bmptopnm {out}", {8, 8, 8}, 0},
-    // Its odd-width rows carry a padding pixel past their end, which
-    // bmptopnm refuses to read.
-    {"ImageMagick RLE8 BMP", "@IM {in} -colors 40 -compress RLE BMP3:{out}", "@IM {out} -depth 8 ppm:-", {8, 8, 8},
-     0},
-    {"ImageMagick 5-6-5 BMP", "@IM {in} -define bmp:subtype=RGB565 BMP:{out}", "@IM {out} -depth 8 ppm:-",
-     {5, 6, 5}, 0},
-    {"ImageMagick 32-bit BMP", "@IM {in} -alpha set BMP:{out}", "@IM {out} -alpha off -depth 8 ppm:-", {8, 8, 8},
-     0},
-};
-
-std::string command_expand(std::string command, const std::string& folder, const std::string& out)
+std::string fields_fill(std::string command, const std::string& folder, const std::string& out)
 {
     const std::pair<std::string, std::string> fields[] = {
         {"@IM", IMAGEMAGICK},
-        {"{in}", shell_quote(folder + "/pattern.ppm")},
-        {"{grey}", shell_quote(folder + "/pattern.pgm")},
         {"{out}", shell_quote(out)},
-        {"{ref}", shell_quote(out + ".reference")},
+        {"{d}", shell_quote(folder)},
     };
     for (const auto& field : fields) {
         for (std::size_t at = command.find(field.first); at != std::string::npos; at = command.find(field.first, at))
@@ -136,29 +153,417 @@ std::string command_expand(std::string command, const std::string& folder, const
     return command;
 }
 
-TEST_F(IndependentEncoders, OurPixelsAreTheIndependentDecodersPixels)
+// ImageMagick is told which files are TGA, which has no signature, and
+// to place the rows by the file's origin, which it otherwise leaves to
+// the writer of the picture.
+enum class Decoder { TIFF2RGBA, DJPEG, PNGTOPNM, OPENJPEG, IMAGEMAGICK, IMAGEMAGICK_TGA };
+
+std::string decoder_command(Decoder decoder, const std::string& file, const std::string& reference)
 {
-    const std::string folder = scratch_folder();
-    pattern_write(folder + "/pattern.ppm", 37, 23);
-    ASSERT_EQ(command_run("ppmtopgm " + shell_quote(folder + "/pattern.ppm") + " > " +
-                          shell_quote(folder + "/pattern.pgm")),
-              0);
-    int index = 0;
-    for (const EncoderCase& c : ENCODER_CASES) {
-        SCOPED_TRACE(c.name);
-        const std::string out = folder + "/encoded" + std::to_string(index++);
-        ASSERT_EQ(command_run(command_expand(c.encode, folder, out)), 0);
-        RgbPicture ours;
-        ASSERT_TRUE(picture_load_file(out, ours));
-        PnmPicture pnm;
-        ASSERT_TRUE(pnm_from_command(command_expand(c.reference, folder, out), pnm));
-        RgbPicture reference = pnm_to_rgb(pnm, true);
-        for (std::size_t i = 0; i < reference.pixels.size(); ++i)
-            reference.pixels[i] &= static_cast<std::uint8_t>(0xFF << (8 - c.reduced_bits[i % 3]));
-        const int difference = picture_difference(ours, reference);
-        EXPECT_GE(difference, 0);
-        EXPECT_LE(difference, c.tolerance);
+    switch (decoder) {
+    case Decoder::TIFF2RGBA:
+        return tiff2rgba_command(file, reference);
+    case Decoder::DJPEG:
+        return printed_to("djpeg " + shell_quote(file), reference);
+    case Decoder::PNGTOPNM:
+        return printed_to("pngtopnm " + shell_quote(file), reference);
+    case Decoder::OPENJPEG:
+        return j2k_reference_command(file, reference);
+    case Decoder::IMAGEMAGICK:
+    case Decoder::IMAGEMAGICK_TGA:
+        break;
     }
+    const std::string coder = decoder == Decoder::IMAGEMAGICK_TGA ? "TGA:" : "";
+    const std::string auto_orient = decoder == Decoder::IMAGEMAGICK_TGA ? " -auto-orient" : "";
+    return printed_to(IMAGEMAGICK + " " + shell_quote(coder + file + "[0]") + auto_orient + " -alpha off -depth 16 ppm:-",
+                      reference);
+}
+
+bool decoder_read(Decoder decoder, const std::string& file, const std::string& reference, RgbPicture& picture)
+{
+    if (decoder == Decoder::OPENJPEG)
+        return j2k_reference_read(file, reference, picture);
+    return reference_read(reference, picture);
+}
+
+class IndependentEncoders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        readers_set_up();
+        folder_ = scratch_folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder_);
+        inputs_write(folder_);
+    }
+
+    // Runs prepare (commands that write what several variants start from),
+    // writes every variant in one shell, edits them, makes every reference
+    // in a second one, then reads and compares each.
+    void variants_check(const std::vector<Variant>& variants, Decoder decoder,
+                        const std::vector<std::string>& prepare = {})
+    {
+        ASSERT_FALSE(variants.empty());
+        commands_run_all(prepare, folder_ + "/prepare.sh");
+        std::vector<std::string> encodes;
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            files.push_back(folder_ + "/variant" + std::to_string(i));
+            std::filesystem::remove(files.back());
+            encodes.push_back("( " + fields_fill(variants[i].encode, folder_, files.back()) + " ) || rm -f " +
+                              shell_quote(files.back()));
+        }
+        commands_run_all(encodes, folder_ + "/encode.sh");
+
+        std::vector<std::string> references;
+        std::vector<std::string> decodes;
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            if (variants[i].edit) {
+                std::vector<std::uint8_t> bytes = file_bytes(files[i]);
+                variants[i].edit(bytes);
+                file_write(files[i], bytes);
+            }
+            references.push_back(files[i] + ".reference");
+            std::filesystem::remove(references.back());
+            decodes.push_back(reference_command(variants[i].name, files[i], references.back(),
+                                                decoder_command(decoder, files[i], references.back())));
+        }
+        commands_run_all(decodes, folder_ + "/decode.sh");
+
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            SCOPED_TRACE(variants[i].name + ": " + variants[i].encode);
+            if (!std::filesystem::exists(files[i]) || std::filesystem::file_size(files[i]) == 0) {
+                ADD_FAILURE() << "the encoder wrote nothing";
+                continue;
+            }
+            RgbPicture ours;
+            const bool loaded = picture_load_file(files[i], ours);
+            const IntendedDifference* entry = intended_difference(variants[i].name);
+            RgbPicture reference;
+            const bool referenced = entry && entry->reference ? reference_read(references[i], reference)
+                                                              : decoder_read(decoder, files[i], references[i], reference);
+            reading_check(variants[i].name, loaded, ours, referenced, reference);
+        }
+        // Every table entry for this format names a variant written here.
+        const std::string prefix = variants.front().name.substr(0, variants.front().name.find('/') + 1);
+        for (const IntendedDifference* entry : intended_differences_under(prefix)) {
+            const bool seen = std::any_of(variants.begin(), variants.end(),
+                                          [&](const Variant& v) { return entry_names(*entry, v.name); });
+            EXPECT_TRUE(seen) << entry->file << " is listed but not written";
+        }
+    }
+
+    std::string folder_;
+};
+
+TEST_F(IndependentEncoders, TiffVariantsMatchTiff2rgba)
+{
+    // The bases, each written plainly, then copied by tiffcp into every
+    // compression and layout that suits its samples.
+    struct Base {
+        const char* name;
+        const char* write;  // writes {out}, the base of this name in the folder
+        int bits;           // per sample
+        bool several;       // more than one sample a pixel
+        bool jpeg;          // 8-bit grey or RGB
+    };
+    static const Base BASES[] = {
+        {"rgb8", "pnmtotiff -truecolor {d}/p.ppm > {out}", 8, true, true},
+        {"grey8", "pnmtotiff {d}/p.pgm > {out}", 8, false, true},
+        {"grey8-miniswhite", "pnmtotiff -miniswhite {d}/p.pgm > {out}", 8, false, false},
+        {"grey4", "pnmtotiff {d}/g15.pgm > {out}", 4, false, false},
+        {"grey2", "pnmtotiff {d}/g3.pgm > {out}", 2, false, false},
+        {"bilevel", "pnmtotiff {d}/g1.pgm > {out}", 1, false, false},
+        {"palette8", "pnmtotiff {d}/k200.ppm > {out}", 8, false, false},
+        {"palette4", "pnmtotiff -indexbits=4 {d}/k16.ppm > {out}", 4, false, false},
+        {"rgb16", "pnmtotiff {d}/p16.ppm > {out}", 16, true, false},
+        {"grey16", "pnmtotiff {d}/g65535.pgm > {out}", 16, false, false},
+        {"rgba8-associated", "@IM {d}/pa.pam -define tiff:alpha=associated -compress none TIFF:{out}", 8, true,
+         false},
+        {"grey-alpha8-associated", "@IM {d}/ga.pam -define tiff:alpha=associated -compress none TIFF:{out}", 8,
+         true, false},
+        {"rgba16-associated", "@IM {d}/pa16.pam -define tiff:alpha=associated -compress none TIFF:{out}", 16,
+         true, false},
+        {"rgba8-unassociated", "@IM {d}/pa.pam -define tiff:alpha=unassociated -compress none TIFF:{out}", 8,
+         true, false},
+        {"cmyk8", "@IM {d}/p.ppm -colorspace CMYK -compress none TIFF:{out}", 8, true, false},
+    };
+    struct Layout {
+        const char* name;
+        const char* options;
+    };
+    // JPEG strips hold whole rows of 16-pixel blocks.
+    static const Layout LAYOUTS[] = {
+        {"strips", "-r 5"},
+        {"tiles", "-t -w 16 -l 16"},
+    };
+    std::vector<Variant> variants;
+    std::vector<std::string> bases;
+    for (const Base& base : BASES) {
+        const std::string base_file = std::string("{d}/") + base.name + ".tif";
+        bases.push_back(fields_fill(base.write, folder_, folder_ + "/" + base.name + ".tif"));
+        std::vector<std::string> compressions = {"none", "lzw", "zip", "packbits", "lzma", "zstd"};
+        // The horizontal predictor takes 8- and 16-bit samples only.
+        if (base.bits >= 8)
+            compressions.insert(compressions.end(), {"lzw:2", "zip:2"});
+        if (base.bits == 1)
+            compressions.insert(compressions.end(), {"g3", "g3:2d", "g4"});
+        if (base.jpeg)
+            compressions.insert(compressions.end(), {"jpeg", "jpeg:r"});
+        for (const Layout& layout : LAYOUTS) {
+            const bool strips = std::string(layout.name) == "strips";
+            for (const std::string& compression : compressions) {
+                const std::string options = strips && compression.compare(0, 4, "jpeg") == 0 ? "-r 16" : layout.options;
+                variants.push_back({std::string("tiff/") + base.name + "-" + layout.name + "-" + compression,
+                                    "tiffcp -c " + compression + " " + options + " " + base_file + " {out}",
+                                    nullptr});
+            }
+            // tiffcp separates 8-bit samples only.
+            if (base.several && base.bits == 8) {
+                for (const char* compression : {"none", "lzw"}) {
+                    variants.push_back({std::string("tiff/") + base.name + "-" + layout.name + "-separate-" +
+                                            compression,
+                                        std::string("tiffcp -p separate -c ") + compression + " " + layout.options + " " +
+                                            base_file + " {out}",
+                                        nullptr});
+                }
+            }
+        }
+    }
+    // 16-bit planes, which tiffcp does not separate; byte order, BigTIFF,
+    // the whole image in one strip or in one tile larger than it,
+    // orientations, and Deflate under its old code.
+    static const char* const SINGLE[][2] = {
+        {"tiff/rgb16-separate", "@IM {d}/p16.ppm -depth 16 -interlace plane -compress zip TIFF:{out}"},
+        {"tiff/rgba16-associated-separate",
+         "@IM {d}/pa16.pam -depth 16 -interlace plane -define tiff:alpha=associated TIFF:{out}"},
+        {"tiff/rgb8-big-endian", "tiffcp -B -c lzw {d}/rgb8.tif {out}"},
+        {"tiff/rgb16-big-endian-tiles", "tiffcp -B -t -w 16 -l 16 {d}/rgb16.tif {out}"},
+        {"tiff/rgb8-bigtiff", "tiffcp -8 -c zip {d}/rgb8.tif {out}"},
+        {"tiff/rgb8-one-strip", "tiffcp -s -r 100 {d}/rgb8.tif {out}"},
+        {"tiff/rgb8-one-tile-beyond-both-edges", "tiffcp -c none -t -w 48 -l 32 {d}/rgb8.tif {out}"},
+        {"tiff/rgb8-orientation-2", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 2 {out}"},
+        {"tiff/rgb8-orientation-3", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 3 {out}"},
+        {"tiff/rgb8-orientation-4", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 4 {out}"},
+        {"tiff/rgb8-orientation-5", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 5 {out}"},
+        {"tiff/rgb8-orientation-8", "tiffcp {d}/rgb8.tif {out} && tiffset -s 274 8 {out}"},
+        {"tiff/rgb8-deflate-32946", "tiffcp -c zip {d}/rgb8.tif {out} && tiffset -s 259 32946 {out}"},
+    };
+    for (const auto& variant : SINGLE)
+        variants.push_back({variant[0], variant[1], nullptr});
+    variants_check(variants, Decoder::TIFF2RGBA, bases);
+}
+
+TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
+{
+    static const char* const VARIANTS[][2] = {
+        {"jpeg/baseline", "cjpeg -quality 90 {d}/p.ppm > {out}"},
+        {"jpeg/quality-100", "cjpeg -quality 100 {d}/p.ppm > {out}"},
+        {"jpeg/quality-5", "cjpeg -quality 5 {d}/p.ppm > {out}"},
+        {"jpeg/optimised", "cjpeg -optimize {d}/p.ppm > {out}"},
+        {"jpeg/float-dct", "cjpeg -dct float {d}/p.ppm > {out}"},
+        {"jpeg/smoothed", "cjpeg -smooth 30 {d}/p.ppm > {out}"},
+        {"jpeg/progressive", "cjpeg -progressive {d}/p.ppm > {out}"},
+        {"jpeg/grey", "cjpeg {d}/p.pgm > {out}"},
+        {"jpeg/grey-progressive", "cjpeg -progressive {d}/p.pgm > {out}"},
+        {"jpeg/greyscale-from-colour", "cjpeg -grayscale {d}/p.ppm > {out}"},
+        {"jpeg/rgb", "cjpeg -rgb {d}/p.ppm > {out}"},
+        {"jpeg/sampled-1x1", "cjpeg -sample 1x1 {d}/p.ppm > {out}"},
+        {"jpeg/sampled-2x1", "cjpeg -sample 2x1 {d}/p.ppm > {out}"},
+        {"jpeg/sampled-1x2", "cjpeg -sample 1x2 {d}/p.ppm > {out}"},
+        {"jpeg/sampled-2x2", "cjpeg -sample 2x2 {d}/p.ppm > {out}"},
+        {"jpeg/sampled-4x1", "cjpeg -sample 4x1 {d}/p.ppm > {out}"},
+        {"jpeg/restart-every-row", "cjpeg -restart 1 {d}/p.ppm > {out}"},
+        {"jpeg/restart-every-3-blocks", "cjpeg -restart 3B {d}/p.ppm > {out}"},
+        {"jpeg/arithmetic", "cjpeg -arithmetic {d}/p.ppm > {out}"},
+        {"jpeg/arithmetic-progressive", "cjpeg -arithmetic -progressive {d}/p.ppm > {out}"},
+        {"jpeg/jpegtran-progressive", "cjpeg {d}/p.ppm | jpegtran -progressive > {out}"},
+        {"jpeg/jpegtran-rotated", "cjpeg {d}/p.ppm | jpegtran -rotate 90 > {out}"},
+        {"jpeg/imagemagick-cmyk", "@IM {d}/p.ppm -colorspace CMYK -quality 95 JPG:{out}"},
+        {"jpeg/imagemagick-cmyk-progressive", "@IM {d}/p.ppm -colorspace CMYK -interlace JPEG JPG:{out}"},
+        {"jpeg/imagemagick-grey", "@IM {d}/p.pgm -quality 80 JPG:{out}"},
+    };
+    std::vector<Variant> variants;
+    for (const auto& variant : VARIANTS)
+        variants.push_back({variant[0], variant[1], nullptr});
+    variants_check(variants, Decoder::DJPEG);
+}
+
+TEST_F(IndependentEncoders, PngVariantsMatchPngtopnm)
+{
+    static const char* const VARIANTS[][2] = {
+        {"png/grey1", "pnmtopng {i} {d}/g1.pgm > {out}"},
+        {"png/grey2", "pnmtopng {i} {d}/g3.pgm > {out}"},
+        {"png/grey4", "pnmtopng {i} {d}/g15.pgm > {out}"},
+        {"png/grey8", "pnmtopng {i} {d}/p.pgm > {out}"},
+        {"png/grey16", "pnmtopng {i} {d}/g65535.pgm > {out}"},
+        {"png/palette1", "pnmtopng {i} {d}/k2.ppm > {out}"},
+        {"png/palette2", "pnmtopng {i} {d}/k4.ppm > {out}"},
+        {"png/palette4", "pnmtopng {i} {d}/k16.ppm > {out}"},
+        {"png/palette8", "pnmtopng {i} {d}/k200.ppm > {out}"},
+        {"png/rgb8", "pnmtopng {i} {d}/p.ppm > {out}"},
+        {"png/rgb16", "pnmtopng {i} {d}/p16.ppm > {out}"},
+        {"png/grey-alpha8", "pnmtopng {i} -alpha={d}/a.pgm {d}/p.pgm > {out}"},
+        {"png/rgba8", "pnmtopng {i} -alpha={d}/a.pgm {d}/p.ppm > {out}"},
+        {"png/grey-alpha16", "@IM {d}/ga16.pam {im} PNG:{out}"},
+        {"png/rgba16", "@IM {d}/pa16.pam {im} PNG64:{out}"},
+        {"png/grey-transparent", "pnmtopng {i} -transparent '#000000' {d}/p.pgm > {out}"},
+        {"png/rgb-transparent", "pnmtopng {i} -transparent '#c8285a' {d}/p.ppm > {out}"},
+        {"png/palette-transparent", "pnmtopng {i} -transparent '#0bc8ff' {d}/k16.ppm > {out}"},
+        {"png/imagemagick-palette-alpha", "@IM {d}/pa.pam {im} -colors 40 PNG8:{out}"},
+        {"png/gamma", "pnmtopng {i} -gamma 0.45 {d}/p.ppm > {out}"},
+    };
+    // {i} is pnmtopng's interlace option, {im} ImageMagick's.
+    std::vector<Variant> variants;
+    for (const bool interlaced : {false, true}) {
+        for (const auto& variant : VARIANTS) {
+            std::string command = variant[1];
+            for (const auto& field : {std::make_pair("{i}", "-interlace"), std::make_pair("{im}", "-interlace PNG")}) {
+                const std::size_t at = command.find(field.first);
+                if (at != std::string::npos)
+                    command.replace(at, std::string(field.first).size(), interlaced ? field.second : "");
+            }
+            variants.push_back({std::string(variant[0]) + (interlaced ? "-interlaced" : ""), command, nullptr});
+        }
+    }
+    variants_check(variants, Decoder::PNGTOPNM);
+}
+
+TEST_F(IndependentEncoders, Jpeg2000VariantsMatchOpenJpeg)
+{
+    // Options of opj_compress and its input; -n 3 since the pictures are
+    // too small for the default number of resolutions.
+    static const char* const VARIANTS[][2] = {
+        {"j2k/rgb8", "-i {d}/p.ppm"},
+        {"j2k/rgb8-lossy", "-r 30 -i {d}/p.ppm"},
+        {"j2k/rgb8-irreversible", "-I -r 10 -i {d}/p.ppm"},
+        {"j2k/rgb8-layers", "-r 40,20,10 -i {d}/p.ppm"},
+        {"j2k/rgb8-no-colour-transform", "-mct 0 -i {d}/p.ppm"},
+        {"j2k/rgb8-one-resolution", "-i {d}/p.ppm -n 1"},
+        {"j2k/rgb8-tiles", "-t 16,16 -i {d}/p.ppm"},
+        {"j2k/rgb8-tiles-offset", "-t 16,16 -d 3,5 -T 1,2 -i {d}/p.ppm"},
+        {"j2k/rgb8-image-offset", "-d 3,5 -i {d}/p.ppm"},
+        {"j2k/rgb8-precincts", "-c [16,16],[16,16] -i {d}/p.ppm"},
+        {"j2k/rgb8-code-blocks", "-b 8,8 -i {d}/p.ppm"},
+        {"j2k/rgb8-code-block-modes", "-M 63 -i {d}/p.ppm"},
+        {"j2k/rgb8-sop-eph", "-SOP -EPH -i {d}/p.ppm"},
+        {"j2k/rgb8-rlcp", "-p RLCP -i {d}/p.ppm"},
+        {"j2k/rgb8-rpcl", "-p RPCL -i {d}/p.ppm"},
+        {"j2k/rgb8-pcrl", "-p PCRL -i {d}/p.ppm"},
+        {"j2k/rgb8-cprl", "-p CPRL -i {d}/p.ppm"},
+        {"j2k/rgb8-subsampled-2x2", "-s 2,2 -i {d}/p.ppm"},
+        {"j2k/rgb8-subsampled-2x1", "-s 2,1 -i {d}/p.ppm"},
+        {"j2k/rgb16-subsampled-offset", "-s 2,2 -d 3,5 -i {d}/p16.ppm"},
+        {"j2k/rgb8-subsampled-first-component", "-F 37,23,3,8,u@2x1:1x1:1x1 -i {d}/samples.raw"},
+        {"j2k/rgb8-subsampled-down", "-F 37,23,3,8,u@1x1:1x2:1x2 -i {d}/samples.raw"},
+        {"j2k/grey-signed8", "-F 37,23,1,8,s@1x1 -i {d}/samples.raw"},
+        {"j2k/grey-signed12", "-F 37,23,1,12,s@1x1 -i {d}/samples.raw"},
+        {"j2k/rgb-signed8", "-F 37,23,3,8,s@1x1:1x1:1x1 -i {d}/samples.raw"},
+        {"j2k/grey1", "-i {d}/g1.pgm"},
+        {"j2k/grey2", "-i {d}/g3.pgm"},
+        {"j2k/grey4", "-i {d}/g15.pgm"},
+        {"j2k/grey8", "-i {d}/p.pgm"},
+        {"j2k/grey10", "-i {d}/g1023.pgm"},
+        {"j2k/grey12", "-i {d}/g4095.pgm"},
+        {"j2k/grey16", "-i {d}/g65535.pgm"},
+        {"j2k/rgb12", "-i {d}/p12.ppm"},
+        {"j2k/rgb16", "-i {d}/p16.ppm"},
+        {"j2k/grey-alpha", "-i {d}/ga.pam"},
+        {"j2k/rgba", "-i {d}/pa.pam"},
+        {"j2k/rgba16", "-i {d}/pa16.pam"},
+    };
+    std::vector<Variant> variants;
+    for (const auto& variant : VARIANTS) {
+        variants.push_back({variant[0],
+                            std::string("opj_compress -n 3 ") + variant[1] + " -o {out}.j2k && mv {out}.j2k {out}",
+                            nullptr});
+    }
+    variants_check(variants, Decoder::OPENJPEG);
+}
+
+// Fields of BMP and TGA headers, changed in copies to make the variants no
+// tool writes; the reference reads the changed copy too.
+void bmp_height_negate(std::vector<std::uint8_t>& bytes)
+{
+    ASSERT_GE(bytes.size(), 26u);
+    std::uint32_t height = bytes[22] | bytes[23] << 8 | bytes[24] << 16 | static_cast<std::uint32_t>(bytes[25]) << 24;
+    height = ~height + 1;
+    for (int i = 0; i < 4; ++i)
+        bytes[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(height >> (8 * i));
+}
+
+void tga_descriptor_flip(std::vector<std::uint8_t>& bytes, std::uint8_t bits)
+{
+    ASSERT_GE(bytes.size(), 18u);
+    bytes[17] ^= bits;
+}
+
+TEST_F(IndependentEncoders, BmpVariantsMatchImageMagick)
+{
+    std::vector<Variant> variants = {
+        {"bmp/windows-24", "ppmtobmp {d}/p.ppm > {out}", nullptr},
+        {"bmp/windows-8", "ppmtobmp -bpp 8 {d}/k200.ppm > {out}", nullptr},
+        {"bmp/windows-4", "ppmtobmp -bpp 4 {d}/k16.ppm > {out}", nullptr},
+        {"bmp/windows-1", "ppmtobmp -bpp 1 {d}/k2.ppm > {out}", nullptr},
+        {"bmp/os2-24", "ppmtobmp -os2 {d}/p.ppm > {out}", nullptr},
+        {"bmp/os2-8", "ppmtobmp -os2 -bpp 8 {d}/k200.ppm > {out}", nullptr},
+        {"bmp/os2-4", "ppmtobmp -os2 -bpp 4 {d}/k16.ppm > {out}", nullptr},
+        {"bmp/os2-1", "ppmtobmp -os2 -bpp 1 {d}/k2.ppm > {out}", nullptr},
+        {"bmp/imagemagick-v2-8", "@IM {d}/k200.ppm -type Palette BMP2:{out}", nullptr},
+        {"bmp/imagemagick-v3-24", "@IM {d}/p.ppm BMP3:{out}", nullptr},
+        {"bmp/imagemagick-v5-24", "@IM {d}/p.ppm BMP:{out}", nullptr},
+        {"bmp/imagemagick-v5-32-alpha", "@IM {d}/pa.pam BMP:{out}", nullptr},
+        {"bmp/imagemagick-rle8", "@IM {d}/k200.ppm -compress RLE BMP3:{out}", nullptr},
+        {"bmp/imagemagick-rle8-16-colours", "@IM {d}/k16.ppm -compress RLE BMP3:{out}", nullptr},
+        {"bmp/imagemagick-565", "@IM {d}/p.ppm -define bmp:subtype=RGB565 BMP:{out}", nullptr},
+        {"bmp/imagemagick-555", "@IM {d}/p.ppm -define bmp:subtype=RGB555 BMP:{out}", nullptr},
+        {"bmp/imagemagick-4444", "@IM {d}/pa.pam -define bmp:subtype=ARGB4444 BMP:{out}", nullptr},
+        {"bmp/imagemagick-1555", "@IM {d}/pa.pam -define bmp:subtype=ARGB1555 BMP:{out}", nullptr},
+    };
+    for (const char* name : {"windows-24", "windows-8", "windows-4", "windows-1", "imagemagick-v5-32-alpha",
+                             "imagemagick-565"}) {
+        const auto base = std::find_if(variants.begin(), variants.end(),
+                                       [&](const Variant& v) { return v.name == std::string("bmp/") + name; });
+        variants.push_back({std::string("bmp/top-down-") + name, base->encode, bmp_height_negate});
+    }
+    variants_check(variants, Decoder::IMAGEMAGICK);
+}
+
+TEST_F(IndependentEncoders, TgaVariantsMatchImageMagick)
+{
+    std::vector<Variant> variants = {
+        {"tga/24", "pamtotga -rgb -norle {d}/p.ppm > {out}", nullptr},
+        {"tga/24-rle", "pamtotga -rgb {d}/p.ppm > {out}", nullptr},
+        {"tga/32", "pamtotga -norle {d}/pa.pam > {out}", nullptr},
+        {"tga/32-rle", "pamtotga {d}/pa.pam > {out}", nullptr},
+        {"tga/imagemagick-24-top-first", "@IM {d}/p.ppm -orient TopLeft TGA:{out}", nullptr},
+        {"tga/imagemagick-24-rle-top-first", "@IM {d}/p.ppm -orient TopLeft -compress RLE TGA:{out}", nullptr},
+        {"tga/imagemagick-32-rle", "@IM {d}/pa.pam -compress RLE TGA:{out}", nullptr},
+        {"tga/imagemagick-16", "@IM {d}/p.ppm -depth 5 TGA:{out}", nullptr},
+        {"tga/imagemagick-16-rle", "@IM {d}/p.ppm -depth 5 -compress RLE TGA:{out}", nullptr},
+        {"tga/grey", "pamtotga -mono -norle {d}/p.pgm > {out}", nullptr},
+        {"tga/grey-rle", "pamtotga -mono {d}/p.pgm > {out}", nullptr},
+        {"tga/colour-mapped", "pamtotga -cmap -norle {d}/k16.ppm > {out}", nullptr},
+        {"tga/colour-mapped-rle", "pamtotga -cmap {d}/k16.ppm > {out}", nullptr},
+    };
+    struct Flip {
+        const char* name;
+        const char* base;
+        std::uint8_t bits;  // of the image descriptor: 0x20 top row first, 0x10 right to left
+    };
+    static const Flip FLIPS[] = {
+        {"tga/24-top-first", "tga/24", 0x20},
+        {"tga/24-right-to-left", "tga/24", 0x10},
+        {"tga/24-rle-right-to-left", "tga/24-rle", 0x10},
+        {"tga/24-rle-top-first-right-to-left", "tga/24-rle", 0x30},
+        {"tga/16-top-first", "tga/imagemagick-16", 0x20},
+        {"tga/32-rle-top-first", "tga/32-rle", 0x20},
+    };
+    for (const Flip& flip : FLIPS) {
+        const auto base = std::find_if(variants.begin(), variants.end(), [&](const Variant& v) { return v.name == flip.base; });
+        const std::uint8_t bits = flip.bits;
+        variants.push_back({flip.name, base->encode, [bits](std::vector<std::uint8_t>& bytes) { tga_descriptor_flip(bytes, bits); }});
+    }
+    variants_check(variants, Decoder::IMAGEMAGICK_TGA);
 }
 
 }  // namespace

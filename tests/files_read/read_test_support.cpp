@@ -179,20 +179,6 @@ void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool pnm_from_command(const std::string& command, PnmPicture& picture)
-{
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return false;
-    const bool read = pnm_read(pipe, picture);
-    // Drain, so the writer never dies of a closed pipe.
-    char sink[4096];
-    while (std::fread(sink, 1, sizeof sink, pipe) > 0) {
-    }
-    const int status = ::pclose(pipe);
-    return read && status == 0;
-}
-
 bool pnm_from_file(const std::string& path, PnmPicture& picture)
 {
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -225,14 +211,165 @@ RgbPicture pnm_to_rgb(const PnmPicture& pnm, bool keep_high_byte)
     return picture;
 }
 
-int picture_difference(const RgbPicture& a, const RgbPicture& b)
+::testing::AssertionResult pictures_equal(const RgbPicture& ours, const RgbPicture& reference)
 {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
-        return -1;
-    int most = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        most = std::max(most, std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i])));
-    return most;
+    if (ours.width != reference.width || ours.height != reference.height ||
+        ours.pixels.size() != reference.pixels.size())
+        return ::testing::AssertionFailure() << "ours is " << ours.width << " x " << ours.height
+                                             << ", the reference " << reference.width << " x "
+                                             << reference.height;
+    if (reference.pixels.empty() ||
+        std::all_of(reference.pixels.begin(), reference.pixels.end(), [](std::uint8_t v) { return v == 0; }))
+        return ::testing::AssertionFailure() << "the reference shows no picture: every pixel is black";
+    const auto differing = std::mismatch(ours.pixels.begin(), ours.pixels.end(), reference.pixels.begin());
+    if (differing.first == ours.pixels.end())
+        return ::testing::AssertionSuccess();
+    const std::size_t pixel = static_cast<std::size_t>(differing.first - ours.pixels.begin()) / 3;
+    const std::uint8_t* a = &ours.pixels[pixel * 3];
+    const std::uint8_t* b = &reference.pixels[pixel * 3];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); i += 3)
+        count += !std::equal(&ours.pixels[i], &ours.pixels[i] + 3, &reference.pixels[i]);
+    return ::testing::AssertionFailure()
+           << count << " of " << ours.pixels.size() / 3 << " pixels differ; the first at ("
+           << pixel % static_cast<std::size_t>(ours.width) << ", " << pixel / static_cast<std::size_t>(ours.width)
+           << ") is " << +a[0] << " " << +a[1] << " " << +a[2] << ", the reference " << +b[0] << " "
+           << +b[1] << " " << +b[2];
+}
+
+void channels_reduce(RgbPicture& picture, const int (&bits)[3])
+{
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] &= static_cast<std::uint8_t>(0xFF << (8 - bits[i % 3]));
+}
+
+void commands_run_all(const std::vector<std::string>& commands, const std::string& script_path)
+{
+    std::string script;
+    for (const std::string& command : commands)
+        script += "( " + command + " ) </dev/null >/dev/null 2>&1\n";
+    file_write(script_path, std::vector<std::uint8_t>(script.begin(), script.end()));
+    command_run("sh " + shell_quote(script_path));
+}
+
+std::string printed_to(const std::string& command, const std::string& reference)
+{
+    const std::string part = shell_quote(reference + ".part");
+    return command + " > " + part + " && mv " + part + " " + shell_quote(reference);
+}
+
+bool reference_read(const std::string& reference, RgbPicture& picture)
+{
+    PnmPicture pnm;
+    if (!pnm_from_file(reference, pnm))
+        return false;
+    picture = pnm_to_rgb(pnm, true);
+    return true;
+}
+
+std::string tiff2rgba_command(const std::string& tiff, const std::string& reference)
+{
+    const std::string rgba = shell_quote(reference + ".rgba.tif");
+    return "tiff2rgba -n -c none " + shell_quote(tiff) + " " + rgba + " && " + printed_to("tifftopnm " + rgba, reference);
+}
+
+namespace {
+
+// What the SIZ segment, right after the start of the codestream, says of
+// the reference grid and of each component.
+struct J2kComponentSiting {
+    unsigned step_x = 1;
+    unsigned step_y = 1;
+};
+struct J2kSiting {
+    std::uint32_t x1 = 0, y1 = 0, x0 = 0, y0 = 0;
+    std::vector<J2kComponentSiting> components;
+};
+
+std::uint32_t big_endian(const std::vector<std::uint8_t>& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+bool j2k_siting_read(const std::string& codestream, J2kSiting& siting)
+{
+    const std::vector<std::uint8_t> bytes = file_bytes(codestream);
+    // FF4F FF51, Lsiz, Rsiz, then the grid from offset 8.
+    if (bytes.size() < 42 || bytes[2] != 0xFF || bytes[3] != 0x51)
+        return false;
+    siting.x1 = big_endian(bytes, 8, 4);
+    siting.y1 = big_endian(bytes, 12, 4);
+    siting.x0 = big_endian(bytes, 16, 4);
+    siting.y0 = big_endian(bytes, 20, 4);
+    const std::size_t count = big_endian(bytes, 40, 2);
+    if (bytes.size() < 42 + 3 * count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        J2kComponentSiting component;
+        component.step_x = bytes[43 + 3 * i];
+        component.step_y = bytes[44 + 3 * i];
+        if (component.step_x == 0 || component.step_y == 0)
+            return false;
+        siting.components.push_back(component);
+    }
+    return siting.x1 > siting.x0 && siting.y1 > siting.y0;
+}
+
+std::uint32_t ceiling_divide(std::uint32_t a, unsigned b)
+{
+    return static_cast<std::uint32_t>((std::uint64_t{a} + b - 1) / b);
+}
+
+std::string j2k_component_file(const std::string& stem, std::size_t count, std::size_t component)
+{
+    return count == 1 ? stem + ".pnm" : stem + "_" + std::to_string(component) + ".pgm";
+}
+
+}  // namespace
+
+std::string j2k_reference_command(const std::string& codestream, const std::string& stem)
+{
+    return "opj_decompress -split-pnm -i " + shell_quote(codestream) + " -o " + shell_quote(stem + ".pnm");
+}
+
+bool j2k_reference_read(const std::string& codestream, const std::string& stem, RgbPicture& reference)
+{
+    J2kSiting siting;
+    if (!j2k_siting_read(codestream, siting))
+        return false;
+    const std::size_t count = siting.components.size();
+    reference = RgbPicture{};
+    reference.width = static_cast<int>(siting.x1 - siting.x0);
+    reference.height = static_cast<int>(siting.y1 - siting.y0);
+    reference.pixels.resize(static_cast<std::size_t>(reference.width) * reference.height * 3);
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::size_t index = count < 3 ? 0 : static_cast<std::size_t>(channel);
+        const J2kComponentSiting& component = siting.components[index];
+        PnmPicture samples;
+        if (!pnm_from_file(j2k_component_file(stem, count, index), samples) || samples.channels != 1)
+            return false;
+        // A component's sample k sits at grid position k times its step.
+        const std::uint32_t first_x = ceiling_divide(siting.x0, component.step_x);
+        const std::uint32_t first_y = ceiling_divide(siting.y0, component.step_y);
+        if (static_cast<std::uint32_t>(samples.width) != ceiling_divide(siting.x1, component.step_x) - first_x ||
+            static_cast<std::uint32_t>(samples.height) != ceiling_divide(siting.y1, component.step_y) - first_y)
+            return false;
+        // opj_decompress writes signed samples moved up by half their range.
+        const RgbPicture scaled = pnm_to_rgb(samples);
+        for (int y = 0; y < reference.height; ++y) {
+            const long long row = std::max(0LL, static_cast<long long>((siting.y0 + y) / component.step_y) - first_y);
+            for (int x = 0; x < reference.width; ++x) {
+                const long long column =
+                    std::max(0LL, static_cast<long long>((siting.x0 + x) / component.step_x) - first_x);
+                reference.pixels[(static_cast<std::size_t>(y) * reference.width + x) * 3 + channel] =
+                    scaled.pixels[(static_cast<std::size_t>(row) * samples.width + column) * 3];
+            }
+        }
+    }
+    return true;
 }
 
 std::string corpora_path(const std::string& relative)

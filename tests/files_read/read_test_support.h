@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <vector>
 
 // 8-bit RGB pixels, rows top first, no gaps.
@@ -37,8 +39,7 @@ struct PnmPicture {
     std::vector<unsigned> samples;
 };
 
-// Runs a shell command that prints one netpbm picture; false when it fails.
-bool pnm_from_command(const std::string& command, PnmPicture& picture);
+// Reads the netpbm picture in a file; false when there is none.
 bool pnm_from_file(const std::string& path, PnmPicture& picture);
 
 // Every sample scaled to 8 bits by rounding (v * 255 / maxval), grey
@@ -46,8 +47,43 @@ bool pnm_from_file(const std::string& path, PnmPicture& picture);
 // high byte instead, as the PNG reader does.
 RgbPicture pnm_to_rgb(const PnmPicture& pnm, bool keep_high_byte = false);
 
-// The largest difference of any sample; -1 when the sizes differ.
-int picture_difference(const RgbPicture& a, const RgbPicture& b);
+// Success when ours is the reference sample for sample. The reference must
+// show something (not every pixel black), so a reader that leaves its
+// buffer unwritten cannot pass; the first differing pixel is named.
+::testing::AssertionResult pictures_equal(const RgbPicture& ours, const RgbPicture& reference);
+
+// Keeps only the top bits[c] bits of channel c: channels stored with fewer
+// bits are read as their bits shifted into place, where other decoders
+// spread them over the low bits too.
+void channels_reduce(RgbPicture& picture, const int (&bits)[3]);
+
+// Runs every command in one shell, each regardless of the others' failure.
+// A command that writes a reference to a file should write it whole or not
+// at all.
+void commands_run_all(const std::vector<std::string>& commands, const std::string& script_path);
+
+// The command that writes the netpbm picture command prints to reference,
+// whole or not at all.
+std::string printed_to(const std::string& command, const std::string& reference);
+
+// A netpbm reference picture at 8 bits a sample, 16-bit samples keeping
+// their high byte as every reader does.
+bool reference_read(const std::string& reference, RgbPicture& picture);
+
+// The picture that libtiff's own tiff2rgba makes of a TIFF, alpha dropped,
+// by the command it returns; read it with reference_read.
+std::string tiff2rgba_command(const std::string& tiff, const std::string& reference);
+
+// A raw JPEG 2000 codestream decoded by opj_decompress into one netpbm
+// file per component: the command, and the picture made of those files as
+// the editor maps samples to pixels. One or two components are grey (and
+// alpha), three or more start with red, green and blue; each sample is
+// scaled from its precision to 0..255 with rounding, a signed one first
+// moved up by half its range; a subsampled component's sample covers the
+// reference grid positions it is sited at, and the positions before the
+// first sample show the first.
+std::string j2k_reference_command(const std::string& codestream, const std::string& stem);
+bool j2k_reference_read(const std::string& codestream, const std::string& stem, RgbPicture& reference);
 
 // The folder of the public test images.
 std::string corpora_path(const std::string& relative);
