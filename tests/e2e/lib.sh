@@ -257,11 +257,13 @@ choose_file() {
 }
 
 # chooser_type <dialog title> <path>: types the path into the chooser and
-# presses Return.
+# presses Return. The chooser gives its location field the focus while it
+# handles Control+L: once the editor is idle again, the keys that follow
+# go there.
 chooser_type() {
   wait_window "$1"
   xdotool key --clearmodifiers ctrl+l
-  sleep 0.2
+  editor_sync
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 -- "$2"
   xdotool key --clearmodifiers Return
