@@ -117,8 +117,12 @@ void ModalAnswers::forget(void* dialog)
 void ModalAnswers::respond(void* dialog, int response)
 {
     answered_.push_back(Answered{dialog, g_get_monotonic_time()});
-    auto gone = +[](GtkWidget* widget, gpointer self) { static_cast<ModalAnswers*>(self)->forget(widget); };
-    auto passed = +[](GtkDialog* widget, int, gpointer self) { static_cast<ModalAnswers*>(self)->forget(widget); };
+    auto gone = +[](GtkWidget* widget, gpointer self) {
+        static_cast<ModalAnswers*>(self)->forget(widget);
+    };
+    auto passed = +[](GtkDialog* widget, int, gpointer self) {
+        static_cast<ModalAnswers*>(self)->forget(widget);
+    };
     g_signal_connect(dialog, "destroy", G_CALLBACK(gone), this);
     g_signal_connect(dialog, "response", G_CALLBACK(passed), this);
     gtk_dialog_response(GTK_DIALOG(dialog), response);
