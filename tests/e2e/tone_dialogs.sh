@@ -48,13 +48,13 @@ for row in "${dialogs[@]}"; do
   IFS='|' read -r title item filter spins preview_button preview cancel ok cancelled closed typed applied <<<"$row"
 
   edit_dialog "$title" "$item"
-  wait_until 10 "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/current.png" ||
+  wait_until "$wait_limit" "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/current.png" ||
     fail "$title: the preview does not show the image"
   type_amounts "$spins" "$cancelled"
   click_at "${preview_button%,*}" "${preview_button#*,}"
   settle "^$title\$"
   filter_picture "$filter" "$cancelled" "$work/current.png" "$work/previewed.png"
-  wait_until 10 "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/previewed.png" ||
+  wait_until "$wait_limit" "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/previewed.png" ||
     fail "$title: Preview did not show $filter $cancelled"
   dialog_end click_at "${cancel%,*}" "${cancel#*,}"
 
