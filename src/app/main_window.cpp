@@ -90,6 +90,9 @@ void main_menu_build()
     }
     menu_item_set_checked(MAIN_MENU, MENU_ENGLISH, 1);
     menu_item_set_checked(MAIN_MENU, MENU_ZOOM_100, 1);
+    // A new menu bar comes while the window may be maximised: the toggle
+    // reads this mark to know which way to go.
+    maximize_mark_update();
 }
 
 }  // namespace
@@ -148,6 +151,11 @@ void main_window_layout()
     view_render();
     if (view_image_exists())
         gadget_state_set(VIEW_GADGET, image_handle(VIEW_IMAGE));
+}
+
+void maximize_mark_update()
+{
+    menu_item_set_checked(MAIN_MENU, MENU_MAXIMIZE, window_is_maximized(MAIN_WINDOW));
 }
 
 void image_commands_update()

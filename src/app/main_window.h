@@ -12,5 +12,8 @@ void main_view_create();
 void main_shortcuts_add();
 // Places the gadgets for the window's size and shows the zoomed image.
 void main_window_layout();
+// Marks "Maximize window" when the main window is maximised and clears the
+// mark when it is not, for the times its events did not reach the main loop.
+void maximize_mark_update();
 // Greys out the image commands and hides the bottom row while no image is loaded.
 void image_commands_update();

@@ -93,5 +93,7 @@ int edit_dialog(EditMode mode)
     window_disable(MAIN_WINDOW, 0);
     BusyCursor busy;
     main_window_layout();
+    // The dialog's loop took the main window's maximise and restore events.
+    maximize_mark_update();
     return 0;
 }

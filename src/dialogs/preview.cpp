@@ -1,5 +1,7 @@
 #include "dialogs/preview.h"
 
+#include <algorithm>
+
 #include "imageops/resize.h"
 #include "imageops/round_float.h"
 #include "toolkit/image_store.h"
@@ -23,8 +25,10 @@ void preview_prepare()
         if (width < 151.0f && height < 101.0f)
             break;
     }
-    const int new_width = static_cast<int>(round_float(width, ROUND_DOWN));
-    const int new_height = static_cast<int>(round_float(height, ROUND_DOWN));
+    // A thin picture's short side falls below 1 on the way (2000 x 10 ends
+    // at 143.58 x 0.72); it stays 1 pixel, so the preview is still reduced.
+    const int new_width = std::max(1, static_cast<int>(round_float(width, ROUND_DOWN)));
+    const int new_height = std::max(1, static_cast<int>(round_float(height, ROUND_DOWN)));
     image_resize(PREVIEW_IMAGE, new_width, new_height, RESIZE_SMOOTH);
     image_copy(PREVIEW_IMAGE, PREVIEW_SOURCE_IMAGE);
 }

@@ -265,7 +265,9 @@ int spin_gadget(int number, int x, int y, int width, int height, int minimum, in
     GtkObject* adjustment = gtk_adjustment_new(minimum, minimum, maximum, 1, 10, 0);
     record->outer = record->input = gtk_spin_button_new(GTK_ADJUSTMENT(adjustment), 1, 0);
     gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(record->input), (flags & SPIN_GADGET_NUMERIC) != 0);
-    gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(record->input), GTK_UPDATE_IF_VALID);
+    // Typed text is never thrown away: a number outside the range is taken
+    // as the nearest end of it, and the text then shows that value.
+    gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(record->input), GTK_UPDATE_ALWAYS);
     g_signal_connect(record->input, "value-changed", G_CALLBACK(on_value_changed),
                      GINT_TO_POINTER(number));
     gadget_place(*record);

@@ -52,7 +52,8 @@ int string_gadget(int number, int x, int y, int width, int height, const std::st
 // Whole numbers from minimum to maximum. The arrows change the value by 1 and
 // post an event; so does a value set by the program when it changes the
 // shown text, and typed text once it is committed (Return, or the field
-// losing the focus, or the program reading the value).
+// losing the focus, or the program reading the value). A committed number
+// outside the range becomes the nearest end of it, in the text as well.
 int spin_gadget(int number, int x, int y, int width, int height, int minimum, int maximum,
                 int flags);
 // A horizontal slider of whole numbers. Moving it posts an event; a value set

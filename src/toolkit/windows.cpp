@@ -278,6 +278,13 @@ int window_set_state(int number, int state)
     return 1;
 }
 
+int window_is_maximized(int number)
+{
+    WindowRecord* record = window_record(number);
+    GdkWindow* window = record ? gtk_widget_get_window(record->window) : nullptr;
+    return window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_MAXIMIZED) ? 1 : 0;
+}
+
 int window_table_size()
 {
     return static_cast<int>(windows.size());

@@ -46,6 +46,9 @@ int window_resize(int number, int x, int y, int width, int height);
 // An insensitive window takes no input and posts no close, size or focus events.
 int window_disable(int number, int disabled);
 int window_set_state(int number, int state);
+// 1 while the window system shows the window maximised; that state may
+// change before its event has been taken from the queue.
+int window_is_maximized(int number);
 
 // For the rest of the toolkit.
 int window_table_size();  // one more than the highest number a window may have

@@ -10,6 +10,7 @@
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
+#include "toolkit/windows.h"
 
 void EditorTest::SetUp()
 {
@@ -102,4 +103,18 @@ bool EditorTest::menu_item_shows_mark(int item)
     gchar* stock = nullptr;
     gtk_image_get_stock(GTK_IMAGE(image), &stock, nullptr);
     return stock && std::string(stock) == "gtk-apply" && menu_item_is_checked(MAIN_MENU, item);
+}
+
+// A window manager says it manages a window by giving it frame extents.
+bool EditorTest::main_window_managed()
+{
+    GdkWindow* window = gtk_widget_get_window(window_handle(MAIN_WINDOW));
+    GdkAtom type;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    const bool found = window && gdk_property_get(window, gdk_atom_intern("_NET_FRAME_EXTENTS", FALSE),
+                                                  GDK_NONE, 0, 16, FALSE, &type, &format, &length, &data);
+    g_free(data);
+    return found && length > 0;
 }

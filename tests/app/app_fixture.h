@@ -28,4 +28,7 @@ protected:
     static std::string menu_item_label(int item);  // UTF-8, as GTK shows it
     static bool menu_item_sensitive(int item);
     static bool menu_item_shows_mark(int item);
+    // The window manager has taken the main window: it ignores a request
+    // to maximise a window it does not manage yet.
+    static bool main_window_managed();
 };

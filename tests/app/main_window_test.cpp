@@ -179,21 +179,6 @@ TEST_F(Zoom, ViewGadgetShowsTheZoomedImage)
 
 using Maximise = EditorTest;
 
-// The window manager ignores a request for a window it does not manage yet;
-// it says it manages one by giving it frame extents.
-bool main_window_managed()
-{
-    GdkWindow* window = gtk_widget_get_window(window_handle(MAIN_WINDOW));
-    GdkAtom type;
-    gint format = 0;
-    gint length = 0;
-    guchar* data = nullptr;
-    const bool found = window && gdk_property_get(window, gdk_atom_intern("_NET_FRAME_EXTENTS", FALSE),
-                                                  GDK_NONE, 0, 16, FALSE, &type, &format, &length, &data);
-    g_free(data);
-    return found && length > 0;
-}
-
 TEST_F(Maximise, MarkFollowsTheWindowState)
 {
     run_until(main_window_managed, "the window manager to take the window");
@@ -205,6 +190,20 @@ TEST_F(Maximise, MarkFollowsTheWindowState)
     choose_menu_item(MENU_MAXIMIZE);
     run_until([] { return menu_item_is_checked(MAIN_MENU, MENU_MAXIMIZE) == 0; }, "the mark to go");
     run_until([] { return window_width(MAIN_WINDOW) == 500; }, "the window's old size");
+}
+
+// The rebuilt menu shows the window as it is, so the item still restores it.
+TEST_F(Maximise, LanguageChangeKeepsTheMark)
+{
+    run_until(main_window_managed, "the window manager to take the window");
+    choose_menu_item(MENU_MAXIMIZE);
+    run_until([] { return window_width(MAIN_WINDOW) > 500; }, "the maximised size");
+    ASSERT_TRUE(menu_item_shows_mark(MENU_MAXIMIZE));
+    choose_menu_item(MENU_GERMAN);
+    EXPECT_TRUE(menu_item_shows_mark(MENU_MAXIMIZE));
+    choose_menu_item(MENU_MAXIMIZE);
+    run_until([] { return window_width(MAIN_WINDOW) == 500; }, "the window's old size");
+    EXPECT_FALSE(menu_item_shows_mark(MENU_MAXIMIZE));
 }
 
 using Layout = EditorTest;

@@ -7,15 +7,20 @@
 
 namespace {
 
-// The innermost visible modal dialog: one that no other visible modal
-// dialog stands over.
+// How long a file chooser may take to check an answered name before the
+// test fails; a passing run never waits this long.
+constexpr gint64 CHECK_TIMEOUT = 60 * G_USEC_PER_SEC;
+
+// The innermost mapped modal dialog: one that no other mapped modal dialog
+// stands over. A dialog is answered only once it is on screen, as a user
+// would.
 GtkWidget* modal_dialog()
 {
     std::vector<GtkWidget*> dialogs;
     GList* windows = gtk_window_list_toplevels();
     for (GList* it = windows; it; it = it->next) {
         GtkWidget* window = GTK_WIDGET(it->data);
-        if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(window) &&
+        if (GTK_IS_DIALOG(window) && gtk_widget_get_mapped(window) &&
             gtk_window_get_modal(GTK_WINDOW(window)))
             dialogs.push_back(window);
     }
@@ -89,6 +94,38 @@ ModalAnswers::ModalAnswers(std::vector<ModalAnswer> answers) : answers_(std::mov
 ModalAnswers::~ModalAnswers()
 {
     g_source_remove(source_);
+    while (!answered_.empty())
+        forget(answered_.front().dialog);
+}
+
+// The dialog has passed the response on, or is gone: stop watching it.
+void ModalAnswers::forget(void* dialog)
+{
+    g_signal_handlers_disconnect_by_data(dialog, this);
+    for (auto it = answered_.begin(); it != answered_.end();) {
+        if (it->dialog == dialog)
+            it = answered_.erase(it);
+        else
+            ++it;
+    }
+}
+
+// A file chooser stops the response while it checks the name (whether the
+// folder exists, whether to ask before replacing the file) and gives it
+// again when it is done; a handler connected after the chooser's own runs
+// only for the response that gets through.
+void ModalAnswers::respond(void* dialog, int response)
+{
+    answered_.push_back(Answered{dialog, g_get_monotonic_time()});
+    auto gone = +[](GtkWidget* widget, gpointer self) {
+        static_cast<ModalAnswers*>(self)->forget(widget);
+    };
+    auto passed = +[](GtkDialog* widget, int, gpointer self) {
+        static_cast<ModalAnswers*>(self)->forget(widget);
+    };
+    g_signal_connect(dialog, "destroy", G_CALLBACK(gone), this);
+    g_signal_connect(dialog, "response", G_CALLBACK(passed), this);
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
 }
 
 int ModalAnswers::on_tick(void* self)
@@ -99,19 +136,19 @@ int ModalAnswers::on_tick(void* self)
 bool ModalAnswers::tick()
 {
     GtkWidget* dialog = modal_dialog();
-    if (!dialog) {
-        answered_.clear();
+    if (!dialog)
         return true;
-    }
-    // A file chooser that was answered may stay up a moment while it checks
-    // the name; it then closes or asks its own question.
-    for (Answered& done : answered_) {
+    // A file chooser that was answered stays up while it checks the name;
+    // it then closes or asks its own question.
+    for (const Answered& done : answered_) {
         if (done.dialog != dialog)
             continue;
-        // A response GTK swallowed (the chooser was still busy) is given again.
-        if (g_get_monotonic_time() - done.when > 2 * G_USEC_PER_SEC) {
-            done.when = g_get_monotonic_time();
-            gtk_dialog_response(GTK_DIALOG(dialog), done.response);
+        if (g_get_monotonic_time() - done.since > CHECK_TIMEOUT) {
+            const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+            unexpected_.push_back(std::string(title ? title : "(untitled)") +
+                                  " (never took its answer)");
+            forget(dialog);
+            close_dialog(dialog);
         }
         return true;
     }
@@ -158,7 +195,6 @@ bool ModalAnswers::tick()
     const int response = !answer.accept                  ? GTK_RESPONSE_DELETE_EVENT
                          : kind == ModalKind::INPUT_BOX ? GTK_RESPONSE_OK
                                                         : GTK_RESPONSE_ACCEPT;
-    answered_.push_back(Answered{dialog, response, g_get_monotonic_time()});
-    gtk_dialog_response(GTK_DIALOG(dialog), response);
+    respond(dialog, response);
     return true;
 }

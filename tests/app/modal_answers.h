@@ -36,17 +36,21 @@ public:
 private:
     static int on_tick(void* self);
     bool tick();
+    void respond(void* dialog, int response);
+    void forget(void* dialog);
 
     std::vector<ModalAnswer> answers_;
     std::size_t next_ = 0;
     std::vector<ModalSeen> seen_;
     std::vector<std::string> unexpected_;
     void* handled_ = nullptr;   // the dialog being answered
+    // Dialogs answered whose response GTK has not passed on yet: a file
+    // chooser holds it back while it checks the name, then gives it again
+    // itself.
     struct Answered {
         void* dialog;
-        int response;
-        long long when;  // monotonic microseconds
+        long long since;  // monotonic microseconds
     };
-    std::vector<Answered> answered_;  // dialogs answered while some are still up
+    std::vector<Answered> answered_;
     unsigned source_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "app/object_numbers.h"
+#include "toolkit/menus.h"
 #include "dialog_test_support.h"
 #include "dialogs/dialog_gadgets.h"
 #include "toolkit/gadgets.h"
@@ -66,6 +67,52 @@ TEST_F(EditDialogFrame, LaysTheMainWindowOutAgainAfterEveryDialog)
                    })});
         EXPECT_TRUE(slot_image(VIEW_IMAGE) == slot_image(WORK_IMAGE));
         EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
+    }
+}
+
+bool main_window_maximised()
+{
+    GdkWindow* window = gtk_widget_get_window(window_handle(MAIN_WINDOW));
+    return window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_MAXIMIZED);
+}
+
+struct StateCase {
+    EditMode mode;
+    bool maximise;  // what the window manager does to the main window meanwhile
+};
+
+// The user maximises or restores the main window with its title-bar button
+// while a dialog is open: the dialog's loop takes that event, and the mark
+// shows the window's state once the dialog has ended.
+TEST_F(EditDialogFrame, MaximiseMarkFollowsStateChangesDuringADialog)
+{
+    load_random_image(30, 20, 9);
+    run_until(main_window_managed, "the window manager to take the window");
+    const StateCase cases[] = {{EDIT_BRIGHTNESS, true}, {EDIT_INFO, false},
+                               {EDIT_RESIZE, true}, {EDIT_MIRROR_ROTATE, false}};
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        run_dialog(c.mode,
+                   {act([&] {
+                        GtkWindow* main = GTK_WINDOW(window_handle(MAIN_WINDOW));
+                        if (c.maximise)
+                            gtk_window_maximize(main);
+                        else
+                            gtk_window_unmaximize(main);
+                    }),
+                    [&] {
+                        return main_window_maximised() == c.maximise &&
+                               (window_width(MAIN_WINDOW) > 500) == c.maximise;
+                    },
+                    act([] { window_close_button(EDIT_WINDOW); })});
+        ASSERT_EQ(menu_item_shows_mark(MENU_MAXIMIZE), c.maximise);
+        // The item does what its mark says.
+        choose_menu_item(MENU_MAXIMIZE);
+        run_until([&] { return main_window_maximised() != c.maximise; }, "the item to toggle");
+        EXPECT_NE(menu_item_shows_mark(MENU_MAXIMIZE), c.maximise);
+        choose_menu_item(MENU_MAXIMIZE);
+        run_until([&] { return main_window_maximised() == c.maximise; }, "the item to toggle back");
+        EXPECT_EQ(menu_item_shows_mark(MENU_MAXIMIZE), c.maximise);
     }
 }
 

@@ -20,9 +20,11 @@ struct PreviewCase {
 
 // The single-precision steps of 0.9 decide every size here: 800 x 600 ends
 // at a height of 100.06 and still leaves the loop; 151 x 100 takes one step.
+// A thin picture keeps a side of at least 1: 2000 x 10 ends at 143.58 x 0.72.
 const PreviewCase PREVIEW_CASES[] = {
     {640, 480, 131, 98},  {800, 600, 133, 100}, {1024, 768, 124, 93}, {167, 111, 150, 99},
     {151, 100, 135, 90},  {150, 100, 150, 100}, {10, 10, 10, 10},     {150, 101, 135, 90},
+    {2000, 10, 143, 1},   {10, 2000, 1, 94},    {32767, 1, 136, 1},   {1, 32767, 1, 99},
 };
 
 TEST_F(PreviewPrepare, ReducesInSteps)

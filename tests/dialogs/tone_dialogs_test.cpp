@@ -1,5 +1,8 @@
 #include <gtk/gtk.h>
 
+#include <iterator>
+#include <string>
+
 #include "app/object_numbers.h"
 #include "dialog_test_support.h"
 #include "dialogs/dialog_gadgets.h"
@@ -181,6 +184,77 @@ TEST_F(ToneDialogs, TypedAmountIsWhatPreviewAndOkApply)
                     button_click(OK_BUTTON);
                 })});
     EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+}
+
+struct TypedCase {
+    EditMode mode;
+    int spin;
+    int trackbar;
+    const char* typed;
+    int clamped;
+};
+
+// A typed amount outside the range becomes the nearest end of it, both on
+// screen and in what is applied; the first of each mode is committed with
+// Return, the second by Preview, the third by OK.
+const TypedCase TYPED_CASES[] = {
+    {EDIT_BRIGHTNESS, VALUE_SPIN, BRIGHTNESS_TRACKBAR, "300", 255},
+    {EDIT_BRIGHTNESS, VALUE_SPIN, BRIGHTNESS_TRACKBAR, "-1000", -255},
+    {EDIT_BRIGHTNESS, VALUE_SPIN, BRIGHTNESS_TRACKBAR, "99999999999999999999", 255},
+    {EDIT_CONTRAST, VALUE_SPIN, CONTRAST_TRACKBAR, "101", 100},
+    {EDIT_CONTRAST, VALUE_SPIN, CONTRAST_TRACKBAR, "-150", -100},
+    {EDIT_CONTRAST, VALUE_SPIN, CONTRAST_TRACKBAR, "250", 100},
+    {EDIT_RGB, VALUE_SPIN, RED_TRACKBAR, "256", 255},
+    {EDIT_RGB, GREEN_SPIN, GREEN_TRACKBAR, "-300", -255},
+    {EDIT_RGB, BLUE_SPIN, BLUE_TRACKBAR, "1000", 255},
+};
+
+void filter_of(EditMode mode, int spin, int amount, int slot)
+{
+    if (mode == EDIT_BRIGHTNESS)
+        filter_brightness(slot, amount);
+    else if (mode == EDIT_CONTRAST)
+        filter_contrast(slot, amount);
+    else
+        filter_rgb_shift(slot, spin == VALUE_SPIN ? amount : 0, spin == GREEN_SPIN ? amount : 0,
+                         spin == BLUE_SPIN ? amount : 0);
+}
+
+TEST_F(ToneDialogs, TypedAmountOutsideTheRangeIsClampedAndShown)
+{
+    load_random_image(40, 30, 7);
+    for (std::size_t i = 0; i < std::size(TYPED_CASES); i += 3) {
+        const TypedCase* c = &TYPED_CASES[i];
+        SCOPED_TRACE(c->typed);
+        auto filter = [](const TypedCase& one) {
+            return [&one](int slot) { filter_of(one.mode, one.spin, one.clamped, slot); };
+        };
+        const SlotImage expected = slot_after(WORK_IMAGE, filter(c[2]));
+        SlotImage preview_expected;
+        run_dialog(c->mode,
+                   {act([&] {
+                        spin_type(c[0].spin, c[0].typed);
+                        spin_commit(c[0].spin);
+                    }),
+                    act([&] {
+                        EXPECT_EQ(spin_text(c[0].spin), std::to_string(c[0].clamped));
+                        EXPECT_EQ(trackbar_shown(c[0].trackbar), c[0].clamped);
+                        preview_expected = slot_after(PREVIEW_SOURCE_IMAGE, filter(c[1]));
+                        spin_type(c[0].spin, "0");
+                        spin_type(c[1].spin, c[1].typed);
+                        button_click(PREVIEW_BUTTON);
+                    }),
+                    act([&] {
+                        EXPECT_EQ(spin_text(c[1].spin), std::to_string(c[1].clamped));
+                        EXPECT_EQ(trackbar_shown(c[1].trackbar), c[1].clamped);
+                        EXPECT_TRUE(slot_image(PREVIEW_IMAGE) == preview_expected);
+                        spin_type(c[1].spin, "0");
+                        spin_type(c[2].spin, c[2].typed);
+                        button_click(OK_BUTTON);
+                    })});
+        EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+        load_random_image(40, 30, 7);
+    }
 }
 
 TEST_F(ToneDialogs, RgbPassesRedGreenBlueInThatOrder)

@@ -15,6 +15,11 @@ fail() {
 # Debian's own interpreter: it starts in a tenth of a second and has ctypes.
 python=/usr/bin/python3
 
+# How long any one wait may take before the script fails, in seconds.
+# Generous, since the sanitizer build and a busy machine are several times
+# slower; a passing run never waits this long.
+wait_limit=${BRIVANE_E2E_WAIT:-60}
+
 # wait_for <seconds> <command...>: retries the command until it succeeds.
 wait_for() {
   local seconds=$1
@@ -83,7 +88,7 @@ wait_until() {
 # loop's next turn, after the work that input started (and the editor's own
 # queued events) is done.
 editor_sync() {
-  "$python" - "$window" 30 <<'EOF' || fail "the editor did not answer within 30 seconds"
+  "$python" - "$window" "$wait_limit" <<'EOF' || fail "the editor did not answer within $wait_limit seconds"
 import ctypes, os, sys, time
 from ctypes import c_char_p, c_int, c_long, c_ulong, c_void_p
 
@@ -168,7 +173,7 @@ start_editor() {
   binary_path=$(realpath "$1")
   (cd "$work" && exec "$binary_path") &
   editor_pid=$!
-  wait_until 20 '' has_main_window || fail "the main window did not appear"
+  wait_until "$wait_limit" '' has_main_window || fail "the main window did not appear"
   window=$(main_window_id)
   settle
 }
@@ -190,7 +195,7 @@ wait_exit() {
 # quit_editor: Control+Q ends the editor with status 0.
 quit_editor() {
   main_keys ctrl+q
-  wait_exit 10
+  wait_exit "$wait_limit"
   [ "$exit_status" -eq 0 ] || fail "Control+Q ended the editor with status $exit_status"
 }
 
@@ -216,13 +221,13 @@ no_window_named() {
 # wait_window <title> [allowed]: waits for the window titled exactly <title>
 # and activates it; any other window but those matching <allowed> fails.
 wait_window() {
-  wait_until 15 "^$1\$${2:+|$2}" has_window_named "^$1\$" || fail "the window \"$1\" did not appear"
+  wait_until "$wait_limit" "^$1\$${2:+|$2}" has_window_named "^$1\$" || fail "the window \"$1\" did not appear"
   xdotool windowactivate --sync "$(window_named "^$1\$")"
 }
 
 # wait_closed <title> [allowed]: waits until the window titled <title> is gone.
 wait_closed() {
-  wait_until 15 "^$1\$${2:+|$2}" no_window_named "^$1\$" || fail "the window \"$1\" did not close"
+  wait_until "$wait_limit" "^$1\$${2:+|$2}" no_window_named "^$1\$" || fail "the window \"$1\" did not close"
 }
 
 # main_keys <key...>: presses keys in the main window. Any other window
@@ -257,11 +262,13 @@ choose_file() {
 }
 
 # chooser_type <dialog title> <path>: types the path into the chooser and
-# presses Return.
+# presses Return. The chooser gives its location field the focus while it
+# handles Control+L: once the editor is idle again, the keys that follow
+# go there.
 chooser_type() {
   wait_window "$1"
   xdotool key --clearmodifiers ctrl+l
-  sleep 0.2
+  editor_sync
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 -- "$2"
   xdotool key --clearmodifiers Return

@@ -34,7 +34,7 @@ click_main 60
 wait_window "Information"
 dialog=$(window_named '^Information$') dialog_title=Information
 settle "^Information\$"
-wait_until 10 '^Information$' shows_picture "$dialog" 22 22 "$work/picture.png" ||
+wait_until "$wait_limit" '^Information$' shows_picture "$dialog" 22 22 "$work/picture.png" ||
   fail "the information window does not show the picture"
 dialog_end close_command
 
@@ -45,7 +45,7 @@ for row in "150|60x36" "50|20x12" "100|40x24"; do
   xdotool type --delay 5 "${row%|*}"
   xdotool key --clearmodifiers Return
   settle
-  wait_until 10 '' view_shows "$colour" "${row#*|}" ||
+  wait_until "$wait_limit" '' view_shows "$colour" "${row#*|}" ||
     fail "zoom ${row%|*} shows $(view_extent "$colour"), not ${row#*|}"
 done
 

@@ -54,7 +54,7 @@ done
 for answer in Escape Return; do
   main_keys ctrl+s
   chooser_type "Save your image" "$work/existing.png"
-  wait_until 15 '^Save your image$|^$' has_window_named '^$' ||
+  wait_until "$wait_limit" '^Save your image$|^$' has_window_named '^$' ||
     fail "saving over a file asked nothing"
   xdotool windowactivate --sync "$(window_named '^$')" key --clearmodifiers "$answer"
   if [ "$answer" = Escape ]; then

@@ -30,7 +30,7 @@ done
 
 # view_is <W>x<H>: the view shows the 40 x 24 picture at that size.
 view_is() {
-  wait_until 10 '' view_shows "$colour" "$1" || fail "the view shows $(view_extent "$colour"), not $1"
+  wait_until "$wait_limit" '' view_shows "$colour" "$1" || fail "the view shows $(view_extent "$colour"), not $1"
 }
 
 # The items of View > Zoom, from the first: 25 % to 200 %.

@@ -15,7 +15,7 @@ quit_editor
 start_editor "$binary"
 # Openbox binds Alt+F4 to its close command, which GTK receives as a delete event.
 main_keys alt+F4
-wait_exit 10
+wait_exit "$wait_limit"
 [ "$exit_status" -eq 0 ] || fail "the close command ended with status $exit_status"
 
 out=$(env -u DISPLAY "$binary" 2>&1)

@@ -4,7 +4,8 @@
 # picture and, after Preview, the filtered picture; Cancel after a preview
 # and the window manager's close command leave the image alone; OK applies
 # the amounts typed into the spin boxes, and the image saved with Control+S
-# holds the pixels that the filter's formula gives.
+# holds the pixels that the filter's formula gives. An amount typed beyond the
+# range is applied as the nearest end of it.
 set -u
 binary=$1
 work=$(mktemp -d)
@@ -18,12 +19,12 @@ random_picture 9 7 11 "$work/picture.png" 254
 
 # title | Edit item | filter | spin boxes | Preview button | preview's top
 # left | Cancel | OK | amounts of Preview and Cancel | of the close command
-# | of OK. Places are those the dialogs give their gadgets; the preview's
+# | typed before OK | applied by OK. Places are those the dialogs give their gadgets; the preview's
 # picture lies 2 pixels inside its sunken frame.
 dialogs=(
-  "Change the brightness|1|brightness|80,65|55,235|22,102|60,285|150,285|-90|120|60"
-  "Change the contrast|2|contrast|80,65|55,235|22,102|60,285|150,285|-100|80|50"
-  "Change the RGB values|3|rgb|80,115 80,215 80,315|55,515|22,382|50,565|150,565|100,0,-100|-50,60,10|40,-70,25"
+  "Change the brightness|1|brightness|80,65|55,235|22,102|60,285|150,285|-90|120|60|60"
+  "Change the contrast|2|contrast|80,65|55,235|22,102|60,285|150,285|-100|80|150|100"
+  "Change the RGB values|3|rgb|80,115 80,215 80,315|55,515|22,382|50,565|150,565|100,0,-100|-50,60,10|40,-70,25|40,-70,25"
 )
 
 # type_amounts <spin boxes> <amounts>: types each amount into its spin box
@@ -44,16 +45,16 @@ open_picture "$work/picture.png"
 # Each dialog works on what the one before applied.
 cp "$work/picture.png" "$work/current.png"
 for row in "${dialogs[@]}"; do
-  IFS='|' read -r title item filter spins preview_button preview cancel ok cancelled closed applied <<<"$row"
+  IFS='|' read -r title item filter spins preview_button preview cancel ok cancelled closed typed applied <<<"$row"
 
   edit_dialog "$title" "$item"
-  wait_until 10 "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/current.png" ||
+  wait_until "$wait_limit" "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/current.png" ||
     fail "$title: the preview does not show the image"
   type_amounts "$spins" "$cancelled"
   click_at "${preview_button%,*}" "${preview_button#*,}"
   settle "^$title\$"
   filter_picture "$filter" "$cancelled" "$work/current.png" "$work/previewed.png"
-  wait_until 10 "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/previewed.png" ||
+  wait_until "$wait_limit" "^$title\$" shows_picture "$dialog" "${preview%,*}" "${preview#*,}" "$work/previewed.png" ||
     fail "$title: Preview did not show $filter $cancelled"
   dialog_end click_at "${cancel%,*}" "${cancel#*,}"
 
@@ -62,7 +63,7 @@ for row in "${dialogs[@]}"; do
   dialog_end close_command
 
   edit_dialog "$title" "$item"
-  type_amounts "$spins" "$applied"
+  type_amounts "$spins" "$typed"
   dialog_end click_at "${ok%,*}" "${ok#*,}"
 
   save_picture "$filter.bmp"

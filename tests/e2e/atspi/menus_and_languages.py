@@ -115,15 +115,18 @@ def main(binary, work):
             editor.settled()
 
         # Maximised, the window fills the screen's width and the bottom row
-        # follows its right edge; the second choice restores the window.
+        # follows its right edge; the second choice restores the window,
+        # also when the menu bar was built again in between.
         frame = editor.main_frame()
         normal = extents(frame)[2:]
         editor.choose("View", "Maximize window")
         editor.wait("the window to be maximised", lambda: extents(frame)[2] > 1000)
         check_bottom_row(editor, "Reset")
-        editor.choose("View", "Maximize window")
+        switch_language(editor, "English", "German")
+        editor.choose("Ansicht", "Fenster Maximieren")
         editor.wait("the window to be restored", lambda: extents(frame)[2:] == normal)
-        check_bottom_row(editor, "Reset")
+        check_bottom_row(editor, "Zurücksetzen")
+        switch_language(editor, "German", "English")
         editor.settled()
 
         # A change of language builds the menu bar and the buttons again
