@@ -176,6 +176,32 @@ __attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, s
     return base / 3;
 }
 
+// A 256-entry byte table as sixteen 16-entry slices, one per high nibble:
+// a byte shuffle looks each byte's low nibble up in every slice, and the
+// slice of its high nibble is kept.
+__attribute__((target("avx2"))) std::size_t bytes_map_avx2(std::uint8_t* p, std::size_t count,
+                                                           const std::uint8_t table[256])
+{
+    __m256i slice[16];
+    for (int h = 0; h < 16; ++h)
+        slice[h] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        const __m256i x = _mm256_loadu_si256(q);
+        const __m256i low = _mm256_and_si256(x, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+        __m256i out = _mm256_shuffle_epi8(slice[0], low);
+        for (int h = 1; h < 16; ++h)
+            out = _mm256_blendv_epi8(out, _mm256_shuffle_epi8(slice[h], low),
+                                     _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(h))));
+        _mm256_storeu_si256(q, out);
+    }
+    return i;
+}
+
 // A 256-entry byte table in four registers: two 128-entry permutes, and
 // the index's top bit picks between them.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
@@ -228,6 +254,8 @@ void bytes_map(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[
 #if defined(__x86_64__)
     if (simd_level() >= SIMD_AVX512)
         done = bytes_map_avx512(bytes, count, table);
+    else if (simd_level() >= SIMD_AVX2)
+        done = bytes_map_avx2(bytes, count, table);
 #endif
     bytes_map_plain(bytes, done, count, table);
 }
