@@ -4,8 +4,7 @@
 // Makes VIEW_IMAGE a copy of WORK_IMAGE resampled raw to zoom_percent. A zoom
 // that would make the view 0 or less, or larger than the store can hold, in
 // either direction shows the image unscaled. Unscaled, VIEW_IMAGE shares
-// WORK_IMAGE's pixels (image_share) instead of copying them: a change of the
-// working image releases it, and the next render shows the change. When neither WORK_IMAGE's
+// WORK_IMAGE's pixels (image_share) instead of copying them. When neither WORK_IMAGE's
 // content nor the view's size has changed since the last render, and
 // VIEW_IMAGE still holds that render, nothing is done: a window resize does
 // not resample again.

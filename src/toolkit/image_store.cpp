@@ -152,8 +152,8 @@ void record_release(ImageRecord& record)
 
 // Before the pixels of `record` are written: a slot that borrows them from
 // another gets its own copy first, so the owner's pixels stay as they are;
-// an owner's borrowers are released, since they would no longer show what
-// they were made from. False when the copy cannot be made.
+// an owner's borrowers see the change, so their stamps change with it.
+// False when the copy cannot be made.
 bool record_write_prepare(ImageRecord& record)
 {
     if (record.borrowed) {
@@ -172,7 +172,7 @@ bool record_write_prepare(ImageRecord& record)
     }
     for (ImageRecord& other : slots)
         if (other.borrowed && other.pixbuf == record.pixbuf)
-            record_release(other);
+            other.stamp = stamp_next();
     return true;
 }
 

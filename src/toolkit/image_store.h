@@ -51,11 +51,11 @@ void image_free(int slot);
 int image_copy(int source, int target);
 // Makes target show source's pixels without copying them: the same size,
 // the same pixels and the same display handle, at no cost in memory. Until
-// one of the two gets a new image or is released, the source's pixels stay
-// the target's, with one exception each way: writing to the source
-// (image_pixels, a drawing) releases the target, whose content would no
-// longer be what it was made from, and writing to the target first gives it
-// a copy of its own. 0 when source is empty (target is then left alone).
+// one of the two gets a new image or is released, the target shows the
+// source's pixels, changes made through the source included (each gives the
+// target a new stamp too); writing to the target (image_pixels, a drawing)
+// first gives it a copy of its own, so the source never changes through it.
+// 0 when source is empty (target is then left alone).
 int image_share(int source, int target);
 int image_width(int slot);
 int image_height(int slot);

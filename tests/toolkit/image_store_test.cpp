@@ -94,11 +94,11 @@ TEST_F(ImageStore, FreeingTheDrawingTargetEndsTheDrawing)
     EXPECT_EQ(pixel_read(0, 0), 0u);
 }
 
-// A shared slot shows the source's very memory, and each slot's content
-// stays its own: writing to the target gives it a copy first, writing to
-// the source releases the target, and freeing the source leaves the
-// target's pixels alive (ASan would catch a read of freed memory).
-TEST_F(ImageStore, SharedPixelsStayEachSlotsOwn)
+// A shared slot shows the source's very memory: writing to the target gives
+// it a copy first, so the source never changes through it; a change of the
+// source shows in the target and gives it a new stamp; freeing the source
+// leaves the target's pixels alive (ASan would catch a read of freed memory).
+TEST_F(ImageStore, SharedPixelsChangeOnlyThroughTheSource)
 {
     const std::uint8_t original[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
     const auto filled = [&] {
@@ -127,13 +127,19 @@ TEST_F(ImageStore, SharedPixelsStayEachSlotsOwn)
     EXPECT_EQ(image_pixels_read(VIEW_IMAGE)[15], 200);
 
     filled();
+    std::uint64_t stamp = image_stamp(VIEW_IMAGE);
     image_pixels(WORK_IMAGE)[0] = 77;
-    EXPECT_EQ(image_is_valid(VIEW_IMAGE), 0) << "the view outlived what it was made from";
-    EXPECT_EQ(image_pixels_read(WORK_IMAGE)[0], 77);
+    EXPECT_NE(image_stamp(VIEW_IMAGE), stamp) << "a change of the source, unseen";
+    EXPECT_EQ(image_pixels_read(VIEW_IMAGE)[0], 77);
 
     filled();
+    stamp = image_stamp(VIEW_IMAGE);
     drawing_begin(WORK_IMAGE);
-    EXPECT_EQ(image_is_valid(VIEW_IMAGE), 0) << "a drawing on the working image";
+    pixel_write(0, 1, colour_rgb(66, 0, 0));
+    drawing_end();
+    EXPECT_NE(image_stamp(VIEW_IMAGE), stamp) << "a drawing on the source, unseen";
+    drawing_begin(VIEW_IMAGE);
+    EXPECT_EQ(pixel_read(0, 1), colour_rgb(66, 0, 0));
     drawing_end();
 
     filled();
