@@ -26,8 +26,8 @@
  *   type TEXT                     types the text (the rest of the line)
  *   click X Y                     a click at X, Y in the focused window
  *   sync                          waits until the program answers
- *   timed LABEL keys KEY...       the last key (or the click) starts the
- *   timed LABEL click X Y         action: prints "LABEL MS", the time from it
+ *   timed LABEL keys KEY...       the last key press (the click's release)
+ *   timed LABEL click X Y         starts the action: prints "LABEL MS", from it
  *                                 until the windows it closes are gone and
  *                                 the program answers
  *   memory LABEL                  prints "LABEL PEAK_KB NOW_KB": the
@@ -136,7 +136,8 @@ static int event_take(long token)
 
 /* Handles events until the condition holds, or dies after the limit. */
 typedef int (*Condition)(const void*);
-static void wait_until(Condition condition, const void* argument, const char* what)
+typedef void (*Report)(const void*);
+static void wait_until(Condition condition, const void* argument, const char* what, Report report)
 {
     const double limit = now_ms() + WAIT_LIMIT_MS;
     while (!condition(argument)) {
@@ -147,8 +148,11 @@ static void wait_until(Condition condition, const void* argument, const char* wh
             FD_SET(ConnectionNumber(display), &fds);
             struct timeval tick = {0, 100000};
             select(ConnectionNumber(display) + 1, &fds, NULL, NULL, &tick);
-            if (now_ms() > limit)
+            if (now_ms() > limit) {
+                if (report)
+                    report(argument);
                 die(what);
+            }
             if (child > 0 && waitpid(child, NULL, WNOHANG) == child) {
                 child = -1;
                 die("the program ended");
@@ -235,7 +239,7 @@ static void start(char** words, int count)
         execvp(words[2], words + 2);
         _exit(127);
     }
-    wait_until(has_titled, words[1], "the program's window did not appear");
+    wait_until(has_titled, words[1], "the program's window did not appear", NULL);
     const double shown = now_ms();
     main_window = focus_window = mapped_titled(words[1]);
     program_sync();
@@ -248,7 +252,7 @@ static void start(char** words, int count)
 
 static void focus(const char* title)
 {
-    wait_until(has_titled, title, "a window did not appear");
+    wait_until(has_titled, title, "a window did not appear", NULL);
     focus_window = mapped_titled(title);
     XSetInputFocus(display, focus_window, RevertToParent, CurrentTime);
     XSync(display, False);
@@ -314,15 +318,25 @@ static void type_text(const char* text)
         key_send(char_key(*c, buffer));
 }
 
-static void click(int x, int y)
+/* A click as a hand makes one: the pointer moves onto the place and the
+ * button goes down, each handled by the program before the next, so that
+ * the widget under the pointer has seen it enter and the press. Returns
+ * the moment the button went up, which is what starts a button's action. */
+static double click(int x, int y)
 {
     int root_x, root_y;
     Window under;
     XTranslateCoordinates(display, focus_window, root, x, y, &root_x, &root_y, &under);
     XTestFakeMotionEvent(display, DefaultScreen(display), root_x, root_y, CurrentTime);
+    XFlush(display);
+    program_sync();
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    program_sync();
+    const double released = now_ms();
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
+    return released;
 }
 
 /* Carries out a keys or click step; for a timed one returns the moment the
@@ -336,8 +350,7 @@ static double act(char** words, int count)
             key_send(words[i]);
         }
     } else if (count == 3 && strcmp(words[0], "click") == 0) {
-        sent = now_ms();
-        click(atoi(words[1]), atoi(words[2]));
+        sent = click(atoi(words[1]), atoi(words[2]));
     } else {
         die("a timed step is keys or click");
     }
@@ -359,6 +372,21 @@ static int all_closed(const void* argument)
     return 1;
 }
 
+/* Names the windows that did not close, before giving up. */
+static void stayed_report(const void* argument)
+{
+    const struct Closing* closing = argument;
+    for (int i = 0; i < closing->count; ++i)
+        if (is_mapped(closing->windows[i])) {
+            char* name = NULL;
+            XFetchName(display, closing->windows[i], &name);
+            fprintf(stderr, "user_drive: window 0x%lx \"%s\" stayed\n", closing->windows[i],
+                    name ? name : "");
+            if (name)
+                XFree(name);
+        }
+}
+
 static void timed(char** words, int count)
 {
     if (count < 3)
@@ -371,7 +399,7 @@ static void timed(char** words, int count)
         if (mapped[i] != main_window)
             closing.windows[closing.count++] = mapped[i];
     const double begin = act(words + 2, count - 2);
-    wait_until(all_closed, &closing, "the windows the action closes stayed");
+    wait_until(all_closed, &closing, "the windows the action closes stayed", stayed_report);
     program_sync();
     printf("%s %.3f\n", words[1], now_ms() - begin);
     fflush(stdout);

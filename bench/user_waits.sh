@@ -21,6 +21,8 @@
 #
 # Usage: bench/user_waits.sh
 # Settings: RUNS (5), SIZES (megapixels among 6, 24 and 96: "6 24 96"),
+#   ACTIONS (brightness contrast rgb grey sepia mirror turn resize zoom, or
+#   some of them; "open" for the opens and their memory; start for start-up),
 #   GREY (1: also open a 64-megapixel grey JPEG; 0: not), CORE (the core the
 #   editor and its references run on; the last one), BUILD_DIR.
 source "$(dirname "$0")/lib.sh"
@@ -149,8 +151,13 @@ action_steps() {
 }
 
 # drive STEPS-FILE OUTPUT: runs the steps; the editor and its references
-# always run on the same core.
-drive() { "${drive[@]}" <"$1" >"$2"; }
+# always run on the same core. A failure is told, and its figures are left
+# out of the table.
+drive() {
+  "${drive[@]}" <"$1" >"$2" && return 0
+  echo "user waits: the steps failed; their figures are left out" >&2
+  return 1
+}
 
 # figures LABEL FILE: the times of the lines LABEL N in order, one a line.
 figures() { awk -v l="$1" '$1 == l { print $2 }' "$2"; }
@@ -158,7 +165,8 @@ first() { head -1; }
 # net_median / net_first: the median / first of the times less a constant.
 less() { awk -v d="$1" '{ printf "%.3f\n", $1 - d }'; }
 
-actions=(brightness contrast rgb grey sepia mirror turn resize zoom)
+read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom}"
+wanted() { [[ " ${actions[*]} " == *" $1 "* ]]; }
 declare -A memcpy_ms
 for mp in $sizes; do
   read -r w h < <(side "$mp")
@@ -166,6 +174,7 @@ for mp in $sizes; do
 done
 
 # Start-up, both programs in turn, a fresh process each time.
+if wanted start; then
 echo "user waits: start-up, $runs runs each..." >&2
 for _ in $(seq "$runs"); do
   echo "start Brivane $editor"
@@ -173,7 +182,7 @@ for _ in $(seq "$runs"); do
   echo "start floor $bench_bin/editor_window_floor"
   echo "quit"
 done >"$work/steps"
-drive "$work/steps" "$work/out"
+drive "$work/steps" "$work/out" || exit 1
 awk 'NR % 2 == 1 { print $3 }' "$work/out" >"$work/editor-start"
 awk 'NR % 2 == 0 { print $3 }' "$work/out" >"$work/floor-start"
 start_ms=$(median <"$work/editor-start")
@@ -183,6 +192,7 @@ floor_ms=$(median <"$work/floor-start")
 user_row "start-up to answering events" - "$start_ms" "$start_first" \
   "plain GTK 2 program, same window" "$floor_ms" "floor<=1.15" \
   "window mapped at $mapped_ms ms; $runs fresh processes each"
+fi
 
 # opens PATH PIXELS LABEL: in a fresh editor, the 16 x 16 picture and the
 # one at PATH opened in turn, RUNS times; the memory the first open of PATH
@@ -199,7 +209,7 @@ opens() {
     done
     echo "quit"
   } >"$work/steps"
-  drive "$work/steps" "$work/out"
+  drive "$work/steps" "$work/out" || return 0
   local chooser opened first_open idle peak
   chooser=$(figures chooser "$work/out" | median)
   opened=$(figures open "$work/out" | less "$chooser" | median)
@@ -230,9 +240,12 @@ pinned_vips() {
 
 for mp in $sizes; do
   read -r w h < <(side "$mp")
-  echo "user waits: $mp MP, open..." >&2
-  opens "$work/photo-$mp.jpg" "$((w * h))" "${w}x$h"
+  if wanted open; then
+    echo "user waits: $mp MP, open..." >&2
+    opens "$work/photo-$mp.jpg" "$((w * h))" "${w}x$h"
+  fi
   for action in "${actions[@]}"; do
+    [ "$action" = start ] || [ "$action" = open ] && continue
     echo "user waits: $mp MP, $action..." >&2
     {
       echo "start Brivane $editor"
@@ -244,7 +257,7 @@ for mp in $sizes; do
       done
       echo "quit"
     } >"$work/steps"
-    drive "$work/steps" "$work/out"
+    drive "$work/steps" "$work/out" || continue
     case $action in
       zoom)
         paste <(figures zoom-there "$work/out") <(figures zoom-back "$work/out") |
@@ -268,7 +281,7 @@ for mp in $sizes; do
   done
 done
 
-if [ "$grey" = 1 ]; then
+if [ "$grey" = 1 ] && wanted open; then
   echo "user waits: 64 MP grey, open..." >&2
   opens "$work/grey-64.jpg" $((8192 * 8192)) "8192x8192 grey"
 fi
