@@ -214,6 +214,10 @@ static void ping_once(void)
         select(ConnectionNumber(display) + 1, &fds, NULL, NULL, &tick);
         if (now_ms() > limit)
             die("the program did not answer a ping");
+        if (child > 0 && waitpid(child, NULL, WNOHANG) == child) {
+            child = -1;
+            die("the program ended");
+        }
     }
 }
 

@@ -165,6 +165,9 @@ first() { head -1; }
 # net_median / net_first: the median / first of the times less a constant.
 less() { awk -v d="$1" '{ printf "%.3f\n", $1 - d }'; }
 
+declare -A action_names=([brightness]="Brightness +10" [contrast]="Contrast 50" \
+  [rgb]="RGB Values 50 25 0" [grey]="Black'n White" [sepia]="Sepia" [mirror]="Mirror (Vertical)" \
+  [turn]="quarter turn clockwise")
 read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom}"
 wanted() { [[ " ${actions[*]} " == *" $1 "* ]]; }
 declare -A memcpy_ms
@@ -275,7 +278,7 @@ for mp in $sizes; do
         figures "$action" "$work/out" >"$work/times"
         goal="floor<=2"
         [ "$action" = turn ] && goal="floor<=3"
-        user_row "$action" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
+        user_row "${action_names[$action]}" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
           "memcpy of the image" "${memcpy_ms[$mp]}" "$goal" "" ;;
     esac
   done
