@@ -196,6 +196,21 @@ PixelBuffer pixel_buffer_allocate(int width, int height)
     return pixels;
 }
 
+PixelBuffer pixel_buffer_allocate_zeroed(int width, int height)
+{
+    if (!image_size_is_valid(width, height))
+        return nullptr;
+    const std::size_t bytes = pixel_bytes(width, height);
+    if (std::uint8_t* spare = spare_block_take(bytes)) {
+        std::memset(spare, 0, bytes);
+        return PixelBuffer(spare);
+    }
+    PixelBuffer pixels(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    if (pixels && bytes >= SPARE_MIN_BYTES)
+        huge_pages_advise(pixels.get(), bytes);
+    return pixels;
+}
+
 void pixel_buffer_release(PixelBuffer pixels, int width, int height)
 {
     if (image_size_is_valid(width, height))

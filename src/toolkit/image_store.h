@@ -39,6 +39,9 @@ bool image_size_is_valid(long long width, long long height);
 // pixel_buffer_release gave back are used again before new memory is asked
 // for, since touching fresh memory costs a page fault per page.
 PixelBuffer pixel_buffer_allocate(int width, int height);
+// The same, every byte 0. Fresh memory from the system is zero already and
+// is not written here: its pages are first touched by whoever fills them.
+PixelBuffer pixel_buffer_allocate_zeroed(int width, int height);
 // Gives back memory that holds at least width x height pixels (as from
 // pixel_buffer_allocate with that size), to be used again.
 void pixel_buffer_release(PixelBuffer pixels, int width, int height);
