@@ -228,6 +228,16 @@ __attribute__((target("avx2"))) inline __m256i byte_table_half(const ByteTableHa
     return _mm256_xor_si256(a, b);
 }
 
+__attribute__((target("avx2"))) inline void bytes_map32(const ByteTableHalves& t, __m256i top,
+                                                        std::uint8_t* at)
+{
+    __m256i* q = reinterpret_cast<__m256i*>(at);
+    const __m256i x = _mm256_loadu_si256(q);
+    const __m256i low = byte_table_half(t, 0, x);
+    const __m256i high = byte_table_half(t, 1, _mm256_xor_si256(x, top));
+    _mm256_storeu_si256(q, _mm256_blendv_epi8(low, high, x));
+}
+
 __attribute__((target("avx2"))) std::size_t bytes_map_avx2(std::uint8_t* p, std::size_t count,
                                                            const std::uint8_t table[256])
 {
@@ -240,13 +250,13 @@ __attribute__((target("avx2"))) std::size_t bytes_map_avx2(std::uint8_t* p, std:
     }
     const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
     std::size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        __m256i* q = reinterpret_cast<__m256i*>(p + i);
-        const __m256i x = _mm256_loadu_si256(q);
-        const __m256i low = byte_table_half(t, 0, x);
-        const __m256i high = byte_table_half(t, 1, _mm256_xor_si256(x, top));
-        _mm256_storeu_si256(q, _mm256_blendv_epi8(low, high, x));
+    // Two vectors a step give the shuffle units two independent chains.
+    for (; i + 64 <= count; i += 64) {
+        bytes_map32(t, top, p + i);
+        bytes_map32(t, top, p + i + 32);
     }
+    for (; i + 32 <= count; i += 32)
+        bytes_map32(t, top, p + i);
     return i;
 }
 
