@@ -1,11 +1,14 @@
 /* The floor for the whole-image operations: a memcpy of an image of
  * WIDTH x HEIGHT RGB pixels between two blocks already touched, so that
- * neither page faults nor the first use of the memory take part. Prints the
- * median of RUNS copies in ms.
+ * neither page faults nor the first use of the memory take part, on huge
+ * pages where the system gives them, as the editor's image memory is.
+ * Prints the median of RUNS copies in ms.
  * Usage: memcpy_floor WIDTH HEIGHT RUNS */
+#define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 
 static double now_ms(void)
@@ -21,6 +24,19 @@ static int by_value(const void* a, const void* b)
     return (x > y) - (x < y);
 }
 
+/* A block on 2 MiB boundaries, with huge pages asked for; null when memory
+ * runs out. */
+static unsigned char* block_allocate(size_t bytes)
+{
+    void* block = NULL;
+    if (posix_memalign(&block, (size_t)2 << 20, bytes) != 0)
+        return NULL;
+#ifdef MADV_HUGEPAGE
+    madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -29,8 +45,8 @@ int main(int argc, char** argv)
     }
     const size_t bytes = (size_t)atol(argv[1]) * (size_t)atol(argv[2]) * 3;
     const int runs = atoi(argv[3]);
-    unsigned char* from = malloc(bytes);
-    unsigned char* to = malloc(bytes);
+    unsigned char* from = block_allocate(bytes);
+    unsigned char* to = block_allocate(bytes);
     double* times = malloc(sizeof(double) * (size_t)(runs > 0 ? runs : 1));
     if (!from || !to || !times || runs < 1)
         return 1;
