@@ -106,6 +106,11 @@ void BM_grey(benchmark::State& state)
     bench_on_work_image(state, large_photo(), [] { filter_grey(WORK_IMAGE); });
 }
 
+void BM_sepia(benchmark::State& state)
+{
+    bench_on_work_image(state, large_photo(), [] { filter_sepia(WORK_IMAGE); });
+}
+
 void BM_mirror_left_right(benchmark::State& state)
 {
     bench_on_work_image(state, large_photo(), [] { mirror_rotate(WORK_IMAGE, MIRROR_LEFT_RIGHT); });
@@ -180,6 +185,7 @@ IMAGEOPS_BENCH(BM_brightness, simd_levels);
 IMAGEOPS_BENCH(BM_contrast, simd_levels);
 IMAGEOPS_BENCH(BM_rgb_shift, simd_levels);
 IMAGEOPS_BENCH(BM_grey, simd_levels);
+IMAGEOPS_BENCH(BM_sepia, simd_levels);
 IMAGEOPS_BENCH(BM_mirror_left_right, simd_levels);
 IMAGEOPS_BENCH(BM_mirror_top_bottom, simd_levels);
 IMAGEOPS_BENCH(BM_rotate_clockwise, simd_levels);

@@ -118,3 +118,16 @@ bench_end() {
 }
 
 export MAGICK_THREAD_LIMIT=1 VIPS_CONCURRENCY=1 OMP_NUM_THREADS=1
+
+# user_row MEASURE SIZE BRIVANE FIRST REFERENCE REFERENCE_VALUE GOAL DETAIL:
+# a figure of what the user waits for (bench/user_waits.sh).
+#   SIZE             the picture, WIDTHxHEIGHT (and a word after), or "-"
+#   BRIVANE, FIRST   the median and the first run in a fresh process, in ms
+#                    (in kB for a memory figure); FIRST may be "-"
+#   REFERENCE ...    what it is measured against, and its value in the same
+#                    unit, or "-" for a goal in ms
+#   GOAL, DETAIL     as for bench_row; floor means Brivane over the reference
+user_row() {
+  [ $# -eq 8 ] || { echo "user_row: 8 fields, got $#" >&2; exit 1; }
+  printf 'user\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$BENCH_ROWS"
+}

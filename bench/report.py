@@ -156,7 +156,7 @@ def table_print(figures: List[Figure]) -> None:
     print(NOISE_NOTE)
 
 
-def markdown_print(figures: List[Figure], about_path: str, command: str) -> None:
+def markdown_print(figures: List[Figure], about_path: str, command: str, rows_path: str) -> None:
     with open(about_path, encoding="utf-8") as about_file:
         about = [line.rstrip("\n") for line in about_file if line.strip()]
     print("# Benchmarks: the last run\n")
@@ -164,7 +164,10 @@ def markdown_print(figures: List[Figure], about_path: str, command: str) -> None
     for line in about:
         name, _, value = line.partition(":")
         print(f"- {name.strip()}: {value.strip()}")
-    print("\nEvery figure except the two marked with a unit is a ratio to the row's floor"
+    print()
+    waits_markdown(waits_read(rows_path))
+    print("## The kernels, in process\n")
+    print("Every figure except the two marked with a unit is a ratio to the row's floor"
           " (lower is better). Brivane/IM and Brivane/vips divide Brivane's time by the"
           " peer's, both on the same input in the same run, every program on one thread.\n")
     print("| " + " | ".join(HEADINGS) + " |")
@@ -331,11 +334,186 @@ def group_rows(out: List[str], labels: List[str], figure: Figure, y: float, x_of
     return y + height
 
 
+# What the user waits for: rows that user_row in lib.sh writes, marked
+# "user" in their first field.
+@dataclass
+class Wait:
+    measure: str
+    size: str
+    brivane: Optional[float]
+    first: Optional[float]
+    reference: str
+    reference_value: Optional[float]
+    goal_kind: str
+    goal_operator: str
+    goal_limit: float
+    detail: str
+
+    @property
+    def memory(self) -> bool:
+        return self.measure.startswith("memory")
+
+    @property
+    def pixels(self) -> Optional[int]:
+        size = re.match(r"([0-9]+)x([0-9]+)", self.size)
+        return int(size.group(1)) * int(size.group(2)) if size else None
+
+    def ratio(self, value: Optional[float] = None) -> Optional[float]:
+        value = self.brivane if value is None else value
+        if value is None or self.reference_value is None or self.reference_value <= 0:
+            return None
+        return value / self.reference_value
+
+    def judged(self) -> Optional[float]:
+        if self.goal_kind == "ms":
+            # A time goal holds for the first run in a fresh process too.
+            values = [v for v in (self.brivane, self.first) if v is not None]
+            return max(values) if values else None
+        return self.ratio()
+
+    def verdict(self) -> str:
+        value = self.judged()
+        if value is None:
+            return "?"
+        value = round(value, 2)
+        met = value < self.goal_limit if self.goal_operator == "<" else value <= self.goal_limit
+        return "met" if met else "MISSED"
+
+    def goal_text(self, less_equal: str = "<=", times: str = "x") -> str:
+        operator = less_equal if self.goal_operator == "<=" else "<"
+        if self.goal_kind == "ms":
+            return f"{operator} {self.goal_limit:g} ms"
+        return f"{operator} {self.goal_limit:g} {times} reference"
+
+    def per_pixel(self) -> Optional[float]:
+        """ns a pixel, or bytes a pixel for memory."""
+        if self.brivane is None or not self.pixels:
+            return None
+        if self.memory:
+            return self.brivane * 1024 / self.pixels
+        return self.brivane * 1e6 / self.pixels
+
+
+def waits_read(path: str) -> List[Wait]:
+    waits = []
+    with open(path, encoding="utf-8") as rows:
+        for line in rows:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) != 9 or fields[0] != "user":
+                continue
+            goal = re.fullmatch(r"(floor|ms)(<=|<)([0-9.]+)", fields[7])
+            if not goal:
+                raise SystemExit(f"report.py: bad goal {fields[7]!r} in {fields[1]!r}")
+            waits.append(Wait(fields[1], fields[2], number(fields[3]), number(fields[4]), fields[5],
+                              number(fields[6]), goal.group(1), goal.group(2), float(goal.group(3)),
+                              fields[8]))
+    return waits
+
+
+WAIT_HEADINGS = ["action", "picture", "Brivane", "first run", "reference", "reference value",
+                 "ratio", "per pixel", "goal", "verdict"]
+
+
+def amount_text(value: Optional[float], memory: bool) -> str:
+    if value is None:
+        return "-"
+    if memory:
+        return f"{value / 1024:.1f} MB"
+    return f"{value:.1f} ms" if value < 1000 else f"{value / 1000:.2f} s"
+
+
+def wait_cells(wait: Wait, less_equal: str = "<=", times: str = "x") -> List[str]:
+    per_pixel = wait.per_pixel()
+    unit = "B" if wait.memory else "ns"
+    return [wait.measure, wait.size, amount_text(wait.brivane, wait.memory),
+            amount_text(wait.first, wait.memory), wait.reference,
+            amount_text(wait.reference_value, wait.memory), ratio_text(wait.ratio()),
+            "-" if per_pixel is None else f"{per_pixel:.2f} {unit}",
+            wait.goal_text(less_equal, times), wait.verdict()]
+
+
+def growth_rows(waits: List[Wait]) -> List[List[str]]:
+    """Per measure, the cost a pixel at the smallest and the largest picture
+    (colour pictures only) and how it grew; the goal is within 20 %."""
+    rows = []
+    measures = []
+    for wait in waits:
+        if wait.measure not in measures and wait.pixels and "grey" not in wait.size:
+            measures.append(wait.measure)
+    for measure in measures:
+        sized = sorted((w for w in waits if w.measure == measure and w.pixels and "grey" not in w.size),
+                       key=lambda w: w.pixels)
+        if len(sized) < 2:
+            continue
+        small, large = sized[0].per_pixel(), sized[-1].per_pixel()
+        if not small or large is None:
+            continue
+        growth = large / small
+        rows.append([measure, f"{sized[0].size} -> {sized[-1].size}", f"{small:.2f}", f"{large:.2f}",
+                     f"{growth:.2f}", "<= 1.2", "met" if round(growth, 2) <= 1.2 else "MISSED"])
+    return rows
+
+
+GROWTH_HEADINGS = ["action", "pictures", "per pixel, smallest", "per pixel, largest", "growth",
+                   "goal", "verdict"]
+
+
+def plain_table(headings: List[str], rows: List[List[str]], numeric) -> None:
+    rows = [headings] + rows
+    widths = [max(len(row[column]) for row in rows) for column in range(len(headings))]
+    for index, row in enumerate(rows):
+        print("  ".join(cell.rjust(widths[c]) if c in numeric else cell.ljust(widths[c])
+                        for c, cell in enumerate(row)).rstrip())
+        if index == 0:
+            print("  ".join("-" * width for width in widths))
+
+
+def waits_print(waits: List[Wait]) -> None:
+    if not waits:
+        return
+    print("What the user waits for: from the key press or click to the editor answering again")
+    plain_table(WAIT_HEADINGS, [wait_cells(w) for w in waits], {2, 3, 5, 6, 7})
+    growth = growth_rows(waits)
+    if growth:
+        print("\nHow the cost grows with the picture (ns or bytes a pixel)")
+        plain_table(GROWTH_HEADINGS, growth, {2, 3, 4})
+    print()
+
+
+def waits_markdown(waits: List[Wait]) -> None:
+    if not waits:
+        return
+    print("## What the user waits for\n")
+    print("The real editor driven through X, each action from the key press or click that"
+          " starts it until the windows it closes are gone and the editor answers a"
+          " _NET_WM_PING; median of the runs, the first run in a fresh process apart.\n")
+    print("| " + " | ".join(WAIT_HEADINGS) + " |")
+    print("|" + "|".join("---:" if c in (2, 3, 5, 6, 7) else "---" for c in range(len(WAIT_HEADINGS))) + "|")
+    for wait in waits:
+        print("| " + " | ".join(c.replace("|", "\\|") for c in wait_cells(wait, "≤", "×")) + " |")
+    growth = growth_rows(waits)
+    if growth:
+        print("\n### How the cost grows with the picture\n")
+        print("| " + " | ".join(GROWTH_HEADINGS) + " |")
+        print("|" + "|".join("---:" if c in (2, 3, 4) else "---" for c in range(len(GROWTH_HEADINGS))) + "|")
+        for row in growth:
+            print("| " + " | ".join(row) + " |")
+    details = [w for w in waits if w.detail]
+    if details:
+        print("\nNotes:\n")
+        for wait in details:
+            print(f"- {wait.measure}, {wait.size}: {wait.detail}")
+    print()
+
+
 def main() -> None:
     if len(sys.argv) >= 3 and sys.argv[1] == "table":
-        table_print(figures_read(sys.argv[2]))
+        waits_print(waits_read(sys.argv[2]))
+        figures = figures_read(sys.argv[2])
+        if figures:
+            table_print(figures)
     elif len(sys.argv) == 5 and sys.argv[1] == "markdown":
-        markdown_print(figures_read(sys.argv[2]), sys.argv[3], sys.argv[4])
+        markdown_print(figures_read(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "svg":
         svg_print(figures_read(sys.argv[2]), sys.argv[3])
     else:

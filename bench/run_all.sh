@@ -6,6 +6,9 @@
 # Installs what the benchmarks need (scripts/packages.sh bench), builds
 # build-bench with -DBRIVANE_BENCH=ON (RelWithDebInfo, no tests), then runs
 # the parts in turn:
+#   user_waits.sh        what the user waits for: the real editor driven
+#                        through X, each action against its reference, at
+#                        6, 24 and 96 megapixels and a 64-megapixel grey JPEG
 #   startup_idle.sh      start-up against a minimal GTK 2 window; idle CPU
 #   imageops_vs_peers.sh the image operations beside ImageMagick and vips,
 #                        against a memcpy of the image; the zoom to 200 %
@@ -19,7 +22,8 @@
 # to stderr.
 #
 # Settings, all optional: RUNS (repetitions of every timing; each part has
-# its own default), PNG_RUNS (the PNG saves, 5), BUILD_DIR (build-bench),
+# its own default), SIZES and GREY (user_waits.sh's pictures), CORE (the
+# core it pins the editor and its references to), PNG_RUNS (the PNG saves, 5), BUILD_DIR (build-bench),
 # RESULTS (bench/results).
 source "$(dirname "$0")/lib.sh"
 results=${RESULTS:-$bench_root/bench/results}
@@ -39,7 +43,7 @@ bench_on_exit 'rm -f "$about"'
 
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for part in startup_idle imageops_vs_peers open_vs_djpeg save_vs_peers; do
+for part in user_waits startup_idle imageops_vs_peers open_vs_djpeg save_vs_peers; do
   "$bench_root/bench/$part.sh"
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)

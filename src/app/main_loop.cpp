@@ -96,8 +96,7 @@ void menu_dispatch(int item)
     }
     case MENU_SEPIA: {
         BusyCursor busy;
-        filter_grey(WORK_IMAGE);
-        filter_rgb_shift(WORK_IMAGE, 50, 25, 0);
+        filter_sepia(WORK_IMAGE);
         main_window_layout();
         return;
     }

@@ -119,10 +119,7 @@ PixelBuffer decode_buffer_allocate(int width, int height, ProbeResult layout)
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (layout == PROBE_RGBA32)
         return PixelBuffer(static_cast<std::uint8_t*>(std::calloc(pixels, 4)));
-    PixelBuffer buffer = pixel_buffer_allocate(width, height);
-    if (buffer)
-        std::memset(buffer.get(), 0, pixels * 3);
-    return buffer;
+    return pixel_buffer_allocate_zeroed(width, height);
 }
 
 // Drops the alpha bytes in place, front to back: pixel i's three bytes land

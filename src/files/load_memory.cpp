@@ -165,13 +165,16 @@ std::uint64_t cgroups_left(const std::string& root)
     return least;
 }
 
-// The decode buffer and the view made from it.
+// The decode buffer, which becomes the image, and the view made from it;
+// unscaled, the view shows the image's own pixels and needs nothing more.
 std::uint64_t own_bytes(long long width, long long height, ProbeResult layout)
 {
     const ViewSize view = view_size_at(static_cast<int>(width), static_cast<int>(height), zoom_percent);
     const std::uint64_t pixel_bytes = layout == PROBE_RGBA32 ? 4 : 3;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * pixel_bytes +
-           static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height) * 3;
+    const bool unscaled = view.width == width && view.height == height;
+    const std::uint64_t view_bytes =
+        unscaled ? 0 : static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height) * 3;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * pixel_bytes + view_bytes;
 }
 
 std::uint64_t limit_now()

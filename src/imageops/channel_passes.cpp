@@ -26,12 +26,15 @@ ChannelShift channel_shift(int delta)
                         static_cast<std::uint8_t>(d & 255)};
 }
 
-void pixels_grey_plain(std::uint8_t* p, std::size_t from, std::size_t to)
+// Grey, then tint[c] added to channel c with saturation: (0, 0, 0) is plain
+// grey, (50, 25, 0) sepia.
+void pixels_grey_plain(std::uint8_t* p, std::size_t from, std::size_t to, const std::uint8_t tint[3])
 {
     for (std::size_t i = from; i < to; ++i) {
         std::uint8_t* q = p + i * 3;
-        const auto v = static_cast<std::uint8_t>((q[0] + q[1] + q[2]) / 3);
-        q[0] = q[1] = q[2] = v;
+        const int v = (q[0] + q[1] + q[2]) / 3;
+        for (int c = 0; c < 3; ++c)
+            q[c] = static_cast<std::uint8_t>(v + tint[c] > 255 ? 255 : v + tint[c]);
     }
 }
 
@@ -118,7 +121,8 @@ __attribute__((target("avx2"))) inline void grey_block(const std::uint8_t* p,
     }
 }
 
-__attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, std::size_t pixels)
+__attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, std::size_t pixels,
+                                                             const std::uint8_t tint[3])
 {
     const std::size_t bytes = pixels * 3;
     // Pixel 0 is left to the plain loop, since the first block reads two
@@ -127,22 +131,33 @@ __attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, st
     if (base + 48 + 2 > bytes)
         return 0;
     const GreyPhases phases = grey_phases();
+    // Byte l of step s belongs to channel (16 s + l) mod 3.
+    __m128i tints[3];
+    for (int s = 0; s < 3; ++s) {
+        alignas(16) std::uint8_t t[16];
+        for (int l = 0; l < 16; ++l)
+            t[l] = tint[(16 * s + l) % 3];
+        tints[s] = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    }
     // Each block is stored only after the next one has been read: the
     // steps overlap their neighbours by two bytes, and a load that
-    // overlaps a store still in flight waits for it.
+    // overlaps a store still in flight waits for it. Only bytes of a
+    // block's own pixels make its grey values.
     __m128i pending[3];
     grey_block(p + base, phases, pending);
     for (; base + 96 + 2 <= bytes; base += 48) {
         __m128i next[3];
         grey_block(p + base + 48, phases, next);
         for (int s = 0; s < 3; ++s) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s), pending[s]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s),
+                             _mm_adds_epu8(pending[s], tints[s]));
             pending[s] = next[s];
         }
     }
     for (int s = 0; s < 3; ++s)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s), pending[s]);
-    pixels_grey_plain(p, 0, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s),
+                         _mm_adds_epu8(pending[s], tints[s]));
+    pixels_grey_plain(p, 0, 1, tint);
     return (base + 48) / 3;
 }
 
@@ -176,6 +191,75 @@ __attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, s
     return base / 3;
 }
 
+// A 256-entry byte table with AVX2's 16-entry byte shuffles, which give 0
+// for an index byte whose top bit is set. Take the bytes below 128, whose
+// high nibble k is 0..7, and the table's slices S_0..S_7 (S_h[l] =
+// table[16 h + l]). With D_h = S_(h-1) ^ S_h, S_k = S_7 ^ D_7 ^ ... ^ D_(k+1):
+// the shuffle of D_h at index x + 16 (8 - h) has its top bit clear exactly
+// when h > k, so the lookups of D_1..D_7 XORed onto that of S_7 leave S_k at
+// x's low nibble, with no compare and no dependency from one to the next.
+// The bytes from 128 up do the same with S_8..S_15 on x - 128, and x's top
+// bit picks the half.
+struct ByteTableHalves {
+    __m256i base[2];      // S_7 and S_15, in both lanes
+    __m256i change[2][8]; // D_1..D_7 of each half (index 0 unused)
+};
+
+__attribute__((target("avx2"))) inline __m256i slice_load(const std::uint8_t* table, int h)
+{
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
+}
+
+__attribute__((target("avx2"))) inline __m256i byte_table_half(const ByteTableHalves& t, int half,
+                                                               __m256i x)
+{
+    __m256i a = _mm256_shuffle_epi8(t.base[half], x);
+    __m256i b = _mm256_setzero_si256();
+#pragma GCC unroll 7
+    for (int h = 1; h < 8; ++h) {
+        const __m256i index = _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(16 * (8 - h))));
+        const __m256i part = _mm256_shuffle_epi8(t.change[half][h], index);
+        if (h % 2)
+            a = _mm256_xor_si256(a, part);
+        else
+            b = _mm256_xor_si256(b, part);
+    }
+    return _mm256_xor_si256(a, b);
+}
+
+__attribute__((target("avx2"))) inline void bytes_map32(const ByteTableHalves& t, __m256i top,
+                                                        std::uint8_t* at)
+{
+    __m256i* q = reinterpret_cast<__m256i*>(at);
+    const __m256i x = _mm256_loadu_si256(q);
+    const __m256i low = byte_table_half(t, 0, x);
+    const __m256i high = byte_table_half(t, 1, _mm256_xor_si256(x, top));
+    _mm256_storeu_si256(q, _mm256_blendv_epi8(low, high, x));
+}
+
+__attribute__((target("avx2"))) std::size_t bytes_map_avx2(std::uint8_t* p, std::size_t count,
+                                                           const std::uint8_t table[256])
+{
+    ByteTableHalves t;
+    for (int half = 0; half < 2; ++half) {
+        t.base[half] = slice_load(table, 8 * half + 7);
+        for (int h = 1; h < 8; ++h)
+            t.change[half][h] = _mm256_xor_si256(slice_load(table, 8 * half + h - 1),
+                                                 slice_load(table, 8 * half + h));
+    }
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+    std::size_t i = 0;
+    // Two vectors a step give the shuffle units two independent chains.
+    for (; i + 64 <= count; i += 64) {
+        bytes_map32(t, top, p + i);
+        bytes_map32(t, top, p + i + 32);
+    }
+    for (; i + 32 <= count; i += 32)
+        bytes_map32(t, top, p + i);
+    return i;
+}
+
 // A 256-entry byte table in four registers: two 128-entry permutes, and
 // the index's top bit picks between them.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
@@ -199,14 +283,14 @@ bytes_map_avx512(std::uint8_t* p, std::size_t count, const std::uint8_t table[25
 
 }  // namespace
 
-void pixels_grey(std::uint8_t* rgb, std::size_t pixels)
+void pixels_grey(std::uint8_t* rgb, std::size_t pixels, const std::uint8_t tint[3])
 {
     std::size_t done = 0;
 #if defined(__x86_64__)
     if (simd_level() >= SIMD_AVX2)
-        done = pixels_grey_avx2(rgb, pixels);
+        done = pixels_grey_avx2(rgb, pixels, tint);
 #endif
-    pixels_grey_plain(rgb, done, pixels);
+    pixels_grey_plain(rgb, done, pixels, tint);
 }
 
 void pixels_shift(std::uint8_t* rgb, std::size_t pixels, const int delta[3])
@@ -228,6 +312,8 @@ void bytes_map(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[
 #if defined(__x86_64__)
     if (simd_level() >= SIMD_AVX512)
         done = bytes_map_avx512(bytes, count, table);
+    else if (simd_level() >= SIMD_AVX2)
+        done = bytes_map_avx2(bytes, count, table);
 #endif
     bytes_map_plain(bytes, done, count, table);
 }

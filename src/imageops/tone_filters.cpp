@@ -52,8 +52,18 @@ int contrast_channel(int c, int amount)
 
 void filter_grey(int slot)
 {
+    const std::uint8_t none[3] = {0, 0, 0};
     if (std::uint8_t* pixels = image_pixels(slot))
-        pixels_grey(pixels, slot_pixels(slot));
+        pixels_grey(pixels, slot_pixels(slot), none);
+}
+
+void filter_sepia(int slot)
+{
+    // Grey then a shift of (50, 25, 0): a grey value never falls below 0,
+    // so only the clamp at 255 is left, in the same pass.
+    const std::uint8_t tint[3] = {50, 25, 0};
+    if (std::uint8_t* pixels = image_pixels(slot))
+        pixels_grey(pixels, slot_pixels(slot), tint);
 }
 
 void filter_brightness(int slot, int delta)
@@ -83,6 +93,12 @@ void filter_grey_reference(int slot)
 {
     reference_pass(slot,
                    [](long long& r, long long& g, long long& b) { r = g = b = (r + g + b) / 3; });
+}
+
+void filter_sepia_reference(int slot)
+{
+    filter_grey_reference(slot);
+    filter_rgb_shift_reference(slot, 50, 25, 0);
 }
 
 void filter_brightness_reference(int slot, int delta)

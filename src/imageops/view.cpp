@@ -46,9 +46,11 @@ void view_render()
         return;
 
     const bool unscaled = width == image_width(WORK_IMAGE) && height == image_height(WORK_IMAGE);
-    // When memory runs out for the zoomed view, the unscaled copy is shown.
+    // Unscaled, the view is the working image's own pixels: no copy, no
+    // memory of its own. When memory runs out for the zoomed view, the
+    // unscaled image is shown.
     if (unscaled || !view_resample(width, height))
-        image_copy(WORK_IMAGE, VIEW_IMAGE);
+        image_share(WORK_IMAGE, VIEW_IMAGE);
     shown = ViewRecord{work_stamp, image_stamp(VIEW_IMAGE), image_width(VIEW_IMAGE),
                        image_height(VIEW_IMAGE)};
 }

@@ -19,6 +19,8 @@ struct ImageRecord {
     int width = 0;
     int height = 0;
     std::uint64_t stamp = 0;
+    // Shows another slot's pixels (image_share): the pixbuf is that slot's.
+    bool borrowed = false;
 };
 
 std::vector<ImageRecord> slots;
@@ -122,14 +124,51 @@ void release_pixels(guchar* pixels, gpointer data)
     spare_block_keep(pixels, reinterpret_cast<std::uintptr_t>(data));
 }
 
+// A pixbuf that owns the pixels from now on; null (the pixels kept) when
+// GdkPixbuf refuses them.
+GdkPixbuf* pixbuf_adopt(PixelBuffer& pixels, int width, int height)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        pixels.get(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3, release_pixels,
+        reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(pixel_bytes(width, height))));
+    if (pixbuf)
+        pixels.release();
+    return pixbuf;
+}
+
 void record_release(ImageRecord& record)
 {
-    if (drawing_target.pixels && record.pixbuf &&
-        drawing_target.pixels == gdk_pixbuf_get_pixels(record.pixbuf))
+    if (drawing_slot >= 0 && &record == &slots[static_cast<std::size_t>(drawing_slot)])
         drawing_end();
     if (record.pixbuf)
         g_object_unref(record.pixbuf);
     record = ImageRecord{};
+}
+
+// Before the pixels of `record` are written: a slot that borrows them from
+// another gets its own copy first, so the owner's pixels stay as they are;
+// an owner's borrowers see the change, so their stamps change with it.
+// False when the copy cannot be made.
+bool record_write_prepare(ImageRecord& record)
+{
+    if (record.borrowed) {
+        PixelBuffer own = pixel_buffer_allocate(record.width, record.height);
+        if (!own)
+            return false;
+        std::memcpy(own.get(), gdk_pixbuf_get_pixels(record.pixbuf),
+                    pixel_bytes(record.width, record.height));
+        GdkPixbuf* pixbuf = pixbuf_adopt(own, record.width, record.height);
+        if (!pixbuf)
+            return false;
+        g_object_unref(record.pixbuf);
+        record.pixbuf = pixbuf;
+        record.borrowed = false;
+        return true;
+    }
+    for (ImageRecord& other : slots)
+        if (other.borrowed && other.pixbuf == record.pixbuf)
+            other.stamp = stamp_next();
+    return true;
 }
 
 }  // namespace
@@ -147,6 +186,21 @@ PixelBuffer pixel_buffer_allocate(int width, int height)
     if (std::uint8_t* spare = spare_block_take(bytes))
         return PixelBuffer(spare);
     PixelBuffer pixels(static_cast<std::uint8_t*>(std::malloc(bytes)));
+    if (pixels && bytes >= SPARE_MIN_BYTES)
+        huge_pages_advise(pixels.get(), bytes);
+    return pixels;
+}
+
+PixelBuffer pixel_buffer_allocate_zeroed(int width, int height)
+{
+    if (!image_size_is_valid(width, height))
+        return nullptr;
+    const std::size_t bytes = pixel_bytes(width, height);
+    if (std::uint8_t* spare = spare_block_take(bytes)) {
+        std::memset(spare, 0, bytes);
+        return PixelBuffer(spare);
+    }
+    PixelBuffer pixels(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
     if (pixels && bytes >= SPARE_MIN_BYTES)
         huge_pages_advise(pixels.get(), bytes);
     return pixels;
@@ -197,12 +251,9 @@ int image_adopt(int slot, PixelBuffer pixels, int width, int height)
     record_release(slots[static_cast<std::size_t>(slot)]);
     if (!pixels || !image_size_is_valid(width, height))
         return 0;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-        pixels.get(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3, release_pixels,
-        reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(pixel_bytes(width, height))));
+    GdkPixbuf* pixbuf = pixbuf_adopt(pixels, width, height);
     if (!pixbuf)
         return 0;
-    pixels.release();
     slots[static_cast<std::size_t>(slot)] = ImageRecord{pixbuf, width, height, stamp_next()};
     return 1;
 }
@@ -235,6 +286,27 @@ int image_copy(int source, int target)
     return image_adopt(target, std::move(pixels), width, height);
 }
 
+int image_share(int source, int target)
+{
+    const ImageRecord* from = image_record(source);
+    if (!from || target < 0)
+        return 0;
+    if (source == target)
+        return 1;
+    if (static_cast<std::size_t>(target) >= slots.size())
+        slots.resize(static_cast<std::size_t>(target) + 1);
+    // The source's record may move when the table grows: read it afresh.
+    from = image_record(source);
+    GdkPixbuf* pixbuf = from->pixbuf;
+    const int width = from->width;
+    const int height = from->height;
+    g_object_ref(pixbuf);
+    ImageRecord& to = slots[static_cast<std::size_t>(target)];
+    record_release(to);
+    to = ImageRecord{pixbuf, width, height, stamp_next(), true};
+    return 1;
+}
+
 int image_width(int slot)
 {
     const ImageRecord* record = image_record(slot);
@@ -256,7 +328,7 @@ GdkPixbuf* image_handle(int slot)
 std::uint8_t* image_pixels(int slot)
 {
     ImageRecord* record = image_record(slot);
-    if (!record)
+    if (!record || !record_write_prepare(*record))
         return nullptr;
     record->stamp = stamp_next();
     return gdk_pixbuf_get_pixels(record->pixbuf);
@@ -277,7 +349,8 @@ std::uint64_t image_stamp(int slot)
 void drawing_begin(int slot)
 {
     drawing_end();
-    if (ImageRecord* record = image_record(slot)) {
+    ImageRecord* record = image_record(slot);
+    if (record && record_write_prepare(*record)) {
         record->stamp = stamp_next();
         drawing_target = DrawingTarget{gdk_pixbuf_get_pixels(record->pixbuf), record->width,
                                        record->height};

@@ -39,6 +39,9 @@ bool image_size_is_valid(long long width, long long height);
 // pixel_buffer_release gave back are used again before new memory is asked
 // for, since touching fresh memory costs a page fault per page.
 PixelBuffer pixel_buffer_allocate(int width, int height);
+// The same, every byte 0. Fresh memory from the system is zero already and
+// is not written here: its pages are first touched by whoever fills them.
+PixelBuffer pixel_buffer_allocate_zeroed(int width, int height);
 // Gives back memory that holds at least width x height pixels (as from
 // pixel_buffer_allocate with that size), to be used again.
 void pixel_buffer_release(PixelBuffer pixels, int width, int height);
@@ -49,6 +52,14 @@ void image_store_shutdown();
 int image_is_valid(int slot);
 void image_free(int slot);
 int image_copy(int source, int target);
+// Makes target show source's pixels without copying them: the same size,
+// the same pixels and the same display handle, at no cost in memory. Until
+// one of the two gets a new image or is released, the target shows the
+// source's pixels, changes made through the source included (each gives the
+// target a new stamp too); writing to the target (image_pixels, a drawing)
+// first gives it a copy of its own, so the source never changes through it.
+// 0 when source is empty (target is then left alone).
+int image_share(int source, int target);
 int image_width(int slot);
 int image_height(int slot);
 // 0 (null) for an empty slot; a new handle after every re-creation.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/program_state.h"
 #include "bmp_fixtures.h"
 #include "files/decoder_list.h"
 #include "files/load_memory.h"
@@ -333,10 +334,11 @@ TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
         grey.push_back(static_cast<std::uint8_t>((i >> 3) ^ (i >> 14)));
     file_write(folder_ + "/grey.pgm", grey);
 
-    // The decode buffer and the view at 100 %: 3 bytes a pixel each.
-    const std::uint64_t own_512 = 512ull * 512 * 6;
-    const std::uint64_t own_2048 = 2048ull * 2048 * 6;
-    const std::uint64_t own_16 = 16ull * 16 * 7;  // the TIFF buffer holds 4 bytes a pixel
+    // The decode buffer, 3 bytes a pixel; at 100 % the view shows the
+    // image's own pixels.
+    const std::uint64_t own_512 = 512ull * 512 * 3;
+    const std::uint64_t own_2048 = 2048ull * 2048 * 3;
+    const std::uint64_t own_16 = 16ull * 16 * 4;  // the TIFF buffer holds 4 bytes a pixel
     struct Pair {
         const char* name;
         std::vector<std::uint8_t> fits;
@@ -371,17 +373,27 @@ TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
         // Both load with memory to spare.
         EXPECT_TRUE(picture_load_bytes(pair.refused, picture));
     }
-    // Without any library: the decode buffer and the view alone.
+    // Without any library: the decode buffer alone at 100 %, and the
+    // buffer and a view a quarter its size at 50 %.
     BmpFields bmp;
     bmp.width = 1024;
     bmp.height = 1024;
     bmp.rows.assign(1024, std::vector<std::uint8_t>(1024 * 3, 0x40));
     const std::vector<std::uint8_t> large_bmp = bmp_build(bmp);
-    RgbPicture picture;
-    load_memory_limit_set(1024ull * 1024 * 6 - 1);
-    EXPECT_FALSE(picture_load_bytes(large_bmp, picture));
-    load_memory_limit_set(1024ull * 1024 * 6);
-    EXPECT_TRUE(picture_load_bytes(large_bmp, picture));
+    struct Need {
+        float zoom;
+        std::uint64_t bytes;
+    };
+    for (const Need need : {Need{100.0f, 1024ull * 1024 * 3}, Need{50.0f, 1024ull * 1024 * 3 + 512ull * 512 * 3}}) {
+        SCOPED_TRACE(need.zoom);
+        zoom_percent = need.zoom;
+        RgbPicture picture;
+        load_memory_limit_set(need.bytes - 1);
+        EXPECT_FALSE(picture_load_bytes(large_bmp, picture));
+        load_memory_limit_set(need.bytes);
+        EXPECT_TRUE(picture_load_bytes(large_bmp, picture));
+    }
+    zoom_percent = 100.0f;
     load_memory_limit_set(0);
 }
 

@@ -38,7 +38,7 @@ TEST(VectorLevels, EveryLevelComparedWithTheReferenceLoops)
 
 using FastReferenceTest = ImageTest;
 
-enum OperationKind { GREY, BRIGHTNESS, RGB_SHIFT, MIRROR_ROTATE };
+enum OperationKind { GREY, SEPIA, BRIGHTNESS, RGB_SHIFT, MIRROR_ROTATE };
 
 struct SlotOperation {
     const char* name;
@@ -48,6 +48,7 @@ struct SlotOperation {
 
 const SlotOperation slot_operations[] = {
     {"grey", GREY, {}},
+    {"sepia", SEPIA, {}},
     {"brightness 37", BRIGHTNESS, {37}},
     {"brightness -200", BRIGHTNESS, {-200}},
     {"rgb shift", RGB_SHIFT, {255, -1, 77}},
@@ -64,6 +65,9 @@ void operation_apply(const SlotOperation& op, int slot, bool reference)
     switch (op.kind) {
     case GREY:
         reference ? filter_grey_reference(slot) : filter_grey(slot);
+        break;
+    case SEPIA:
+        reference ? filter_sepia_reference(slot) : filter_sepia(slot);
         break;
     case BRIGHTNESS:
         reference ? filter_brightness_reference(slot, a[0]) : filter_brightness(slot, a[0]);

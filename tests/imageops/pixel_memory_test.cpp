@@ -1,5 +1,7 @@
 #include "image_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using ImageStampTest = ImageTest;
@@ -75,6 +77,30 @@ TEST_F(PixelMemoryTest, LargeBlocksAreUsedAgainOnlyWhenTheyFit)
         pixel_buffer_release(std::move(next), c.width, c.height);
         image_store_shutdown();  // no spares carried into the next case
         image_store_init();
+    }
+}
+
+// Zeroed memory is zero whether the system hands it out afresh or a block
+// that an image wrote all over comes back.
+TEST_F(PixelMemoryTest, ZeroedBlocksAreZeroFreshOrUsedAgain)
+{
+    for (const bool used_again : {false, true}) {
+        const std::uint8_t* released = nullptr;
+        if (used_again) {
+            ASSERT_EQ(image_create(WORK_IMAGE, 1200, 1200), 1);
+            std::memset(image_pixels(WORK_IMAGE), 0xA5, 1200 * 1200 * 3);
+            released = image_pixels_read(WORK_IMAGE);
+            image_free(WORK_IMAGE);
+        }
+        PixelBuffer block = pixel_buffer_allocate_zeroed(1100, 1200);
+        ASSERT_TRUE(block);
+        if (used_again) {
+            ASSERT_EQ(block.get(), released) << "the written block did not come back";
+        }
+        const std::size_t bytes = 1100 * 1200 * 3;
+        EXPECT_EQ(std::count(block.get(), block.get() + bytes, 0), static_cast<std::ptrdiff_t>(bytes))
+            << (used_again ? "a block used again" : "fresh memory");
+        pixel_buffer_release(std::move(block), 1100, 1200);
     }
 }
 

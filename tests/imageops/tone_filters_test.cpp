@@ -32,8 +32,7 @@ void tone_apply(const ToneCase& c, int slot)
         filter_rgb_shift(slot, c.amount[0], c.amount[1], c.amount[2]);
         break;
     case SEPIA:
-        filter_grey(slot);
-        filter_rgb_shift(slot, 50, 25, 0);
+        filter_sepia(slot);
         break;
     }
 }

@@ -1,6 +1,9 @@
 #include "image_fixture.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "app/program_state.h"
+#include "imageops/mirror_rotate.h"
 #include "imageops/resample_raw.h"
 #include "imageops/tone_filters.h"
 #include "imageops/view.h"
@@ -100,6 +103,50 @@ TEST_F(ViewTest, RendersAgainExactlyWhenSomethingShownChanged)
         const std::uint64_t after = image_stamp(VIEW_IMAGE);
         view_render();
         EXPECT_EQ(image_stamp(VIEW_IMAGE), after) << "again after " << change.name;
+    }
+}
+
+// At 100 % the view shows the working image's own memory, with no copy;
+// after each operation on the working image and a render, the handle the
+// main window shows holds the operation's result, as the reference loops
+// compute it on a copy of their own.
+TEST_F(ViewTest, AtFullSizeTheViewShowsTheWorkingImageAfterEveryOperation)
+{
+    struct Operation {
+        const char* name;
+        void (*fast)(int slot);
+        void (*reference)(int slot);
+    } const operations[] = {
+        {"grey", [](int s) { filter_grey(s); }, [](int s) { filter_grey_reference(s); }},
+        {"brightness", [](int s) { filter_brightness(s, -40); },
+         [](int s) { filter_brightness_reference(s, -40); }},
+        {"contrast", [](int s) { filter_contrast(s, 35); },
+         [](int s) { filter_contrast_reference(s, 35); }},
+        {"RGB shift", [](int s) { filter_rgb_shift(s, 50, 25, 0); },
+         [](int s) { filter_rgb_shift_reference(s, 50, 25, 0); }},
+        {"mirror", [](int s) { mirror_rotate(s, MIRROR_LEFT_RIGHT); },
+         [](int s) { mirror_rotate_reference(s, MIRROR_LEFT_RIGHT); }},
+        {"quarter turn", [](int s) { mirror_rotate(s, ROTATE_CLOCKWISE); },
+         [](int s) { mirror_rotate_reference(s, ROTATE_CLOCKWISE); }},
+    };
+    std::mt19937 random(23);
+    slot_fill(WORK_IMAGE, 37, 21, random_pixels(random, 37, 21));
+    zoom_percent = 100.0f;
+    view_render();
+    for (const Operation& operation : operations) {
+        ASSERT_EQ(image_copy(WORK_IMAGE, PREVIEW_IMAGE), 1);
+        operation.reference(PREVIEW_IMAGE);
+        operation.fast(WORK_IMAGE);
+        view_render();
+        ASSERT_EQ(view_image_exists(), 1) << operation.name;
+        GdkPixbuf* shown = image_handle(VIEW_IMAGE);
+        EXPECT_EQ(gdk_pixbuf_get_pixels(shown), image_pixels_read(WORK_IMAGE))
+            << operation.name << ": the view is a copy";
+        ASSERT_EQ(gdk_pixbuf_get_width(shown), image_width(PREVIEW_IMAGE)) << operation.name;
+        ASSERT_EQ(gdk_pixbuf_get_height(shown), image_height(PREVIEW_IMAGE)) << operation.name;
+        const std::uint8_t* p = gdk_pixbuf_get_pixels(shown);
+        EXPECT_EQ(Bytes(p, p + slot_bytes(PREVIEW_IMAGE).size()), slot_bytes(PREVIEW_IMAGE))
+            << operation.name << ": the view does not show the result";
     }
 }
 

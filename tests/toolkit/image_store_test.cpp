@@ -2,6 +2,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstring>
+
 #include "toolkit/image_store.h"
 
 namespace {
@@ -90,6 +92,63 @@ TEST_F(ImageStore, FreeingTheDrawingTargetEndsTheDrawing)
     EXPECT_EQ(drawing_target.pixels, nullptr);
     pixel_write(0, 0, 0xFFFFFF);  // must not touch freed memory
     EXPECT_EQ(pixel_read(0, 0), 0u);
+}
+
+// A shared slot shows the source's very memory: writing to the target gives
+// it a copy first, so the source never changes through it; a change of the
+// source shows in the target and gives it a new stamp; freeing the source
+// leaves the target's pixels alive (ASan would catch a read of freed memory).
+TEST_F(ImageStore, SharedPixelsChangeOnlyThroughTheSource)
+{
+    const std::uint8_t original[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const auto filled = [&] {
+        ASSERT_EQ(image_create(WORK_IMAGE, 3, 2), 1);
+        std::memcpy(image_pixels(WORK_IMAGE), original, sizeof original);
+        ASSERT_EQ(image_share(WORK_IMAGE, VIEW_IMAGE), 1);
+        ASSERT_EQ(image_width(VIEW_IMAGE), 3);
+        ASSERT_EQ(image_height(VIEW_IMAGE), 2);
+        ASSERT_EQ(image_pixels_read(VIEW_IMAGE), image_pixels_read(WORK_IMAGE));
+        ASSERT_EQ(image_handle(VIEW_IMAGE), image_handle(WORK_IMAGE));
+    };
+
+    filled();
+    image_pixels(VIEW_IMAGE)[0] = 99;
+    EXPECT_EQ(std::memcmp(image_pixels_read(WORK_IMAGE), original, sizeof original), 0)
+        << "writing the view changed the working image";
+    EXPECT_EQ(image_pixels_read(VIEW_IMAGE)[0], 99);
+    EXPECT_NE(image_handle(VIEW_IMAGE), image_handle(WORK_IMAGE));
+
+    filled();
+    drawing_begin(VIEW_IMAGE);
+    pixel_write(2, 1, colour_rgb(200, 201, 202));
+    drawing_end();
+    EXPECT_EQ(std::memcmp(image_pixels_read(WORK_IMAGE), original, sizeof original), 0)
+        << "a drawing on the view changed the working image";
+    EXPECT_EQ(image_pixels_read(VIEW_IMAGE)[15], 200);
+
+    filled();
+    std::uint64_t stamp = image_stamp(VIEW_IMAGE);
+    image_pixels(WORK_IMAGE)[0] = 77;
+    EXPECT_NE(image_stamp(VIEW_IMAGE), stamp) << "a change of the source, unseen";
+    EXPECT_EQ(image_pixels_read(VIEW_IMAGE)[0], 77);
+
+    filled();
+    stamp = image_stamp(VIEW_IMAGE);
+    drawing_begin(WORK_IMAGE);
+    pixel_write(0, 1, colour_rgb(66, 0, 0));
+    drawing_end();
+    EXPECT_NE(image_stamp(VIEW_IMAGE), stamp) << "a drawing on the source, unseen";
+    drawing_begin(VIEW_IMAGE);
+    EXPECT_EQ(pixel_read(0, 1), colour_rgb(66, 0, 0));
+    drawing_end();
+
+    filled();
+    image_free(WORK_IMAGE);
+    ASSERT_EQ(image_is_valid(VIEW_IMAGE), 1);
+    EXPECT_EQ(std::memcmp(image_pixels_read(VIEW_IMAGE), original, sizeof original), 0);
+
+    EXPECT_EQ(image_share(WORK_IMAGE, VIEW_IMAGE), 0) << "an empty source";
+    EXPECT_EQ(image_is_valid(VIEW_IMAGE), 1) << "an empty source leaves the target alone";
 }
 
 TEST_F(ImageStore, SlotsGrowOnDemand)

@@ -1,0 +1,291 @@
+#!/usr/bin/env bash
+# What the user waits for: the real editor, a fresh process on a private
+# Xvfb with no window manager, driven through XTest as a user drives it
+# (bench/user_drive.c), each action timed from the key press or click that
+# starts it until the windows it closes are gone and the editor answers a
+# _NET_WM_PING again. Beside each action, in the same run and on the same
+# pinned core, what it is measured against: djpeg for an open, vips for the
+# resize (its start-up and file input and output subtracted), a memcpy of
+# the image for the operations on every pixel, a plain GTK 2 program that
+# builds the same window (bench/editor_window_floor.c) for the start-up.
+#
+# An open is timed from the Return in the file chooser; the chooser itself
+# takes a while after Return before it hands over the name, which the
+# editor cannot change: the median of opening a 16 x 16 picture from the
+# same folder in the same process is subtracted, and printed.
+#
+# Every action runs RUNS times in a fresh editor that has opened the
+# picture; the figure is the median of all runs, the first run (the first
+# time in that process: fresh memory, first use of the code) is shown
+# apart. The zoom's goal holds for the first time too.
+#
+# Usage: bench/user_waits.sh
+# Settings: RUNS (5), SIZES (megapixels among 6, 24 and 96: "6 24 96"),
+#   ACTIONS (brightness contrast rgb grey sepia mirror turn resize zoom, or
+#   some of them; "open" for the opens and their memory; start for start-up),
+#   GREY (1: also open a 64-megapixel grey JPEG; 0: not), CORE (the core the
+#   editor and its references run on; the last one), BUILD_DIR.
+source "$(dirname "$0")/lib.sh"
+runs=${RUNS:-5}
+sizes=${SIZES:-6 24 96}
+grey=${GREY:-1}
+cores=$(grep -c '^processor' /proc/cpuinfo)
+core=${CORE:-$((cores - 1))}
+
+bench_begin
+bench_build brivane user_drive editor_window_floor memcpy_floor imageops_bench
+bench_scratch user
+editor=$bench_build_dir/brivane
+drive=("$bench_bin/user_drive" --core "$core")
+
+# side MP: the picture's width and height for that many megapixels, 3:2.
+side() {
+  case $1 in
+    6) echo 3000 2000 ;;
+    24) echo 6000 4000 ;;
+    96) echo 12000 8000 ;;
+    *) echo "SIZES: 6, 24 or 96" >&2; exit 1 ;;
+  esac
+}
+
+# pinned COMMAND...: runs the command on the benchmark's core.
+pinned() { taskset -c "$core" "$@"; }
+
+echo "user waits: pictures..." >&2
+bench_photo "$work/small.ppm" 16 16
+cjpeg -quality 90 -outfile "$work/small.jpg" "$work/small.ppm"
+for mp in $sizes; do
+  read -r w h < <(side "$mp")
+  bench_photo "$work/photo.ppm" "$w" "$h"
+  cjpeg -quality 90 -outfile "$work/photo-$mp.jpg" "$work/photo.ppm"
+  vips copy "$work/photo.ppm" "$work/photo-$mp.v"
+  rm -f "$work/photo.ppm"
+done
+if [ "$grey" = 1 ]; then
+  bench_photo "$work/grey.ppm" 8192 8192
+  cjpeg -grayscale -quality 90 -outfile "$work/grey-64.jpg" "$work/grey.ppm"
+  rm -f "$work/grey.ppm"
+fi
+
+# A private Xvfb, a private home whose file chooser starts with its
+# location field in the folder of the pictures.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+bench_on_exit 'kill $xvfb 2>/dev/null'
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME/.config/gtk-2.0" "$HOME/.local/share"
+printf '[Filechooser Settings]\nLocationMode=filename-entry\nStartupMode=cwd\n' \
+  >"$HOME/.config/gtk-2.0/gtkfilechooser.ini"
+cd "$work"
+
+# Steps for user_drive (see there). The edit menu's items, from 1:
+# Brightness, Contrast, RGB Values, Black'n White, Sepia, Resize Image,
+# Mirror/Rotate Image. Places are those the dialogs give their gadgets.
+open_steps() { # PATH LABEL: the open dialog, the path typed, Return (timed when LABEL)
+  echo "focus Brivane"
+  echo "keys ctrl+o"
+  echo "focus Please choose an Image"
+  echo "keys ctrl+l"
+  echo "sync"
+  echo "keys ctrl+a"
+  echo "type $1"
+  # Untimed, it still waits for the chooser to go.
+  echo "timed ${2:-setup} keys Return"
+}
+edit_menu() { # ITEM
+  local downs="" i
+  for ((i = 0; i < $1; i++)); do downs+=" Down"; done
+  echo "focus Brivane"
+  echo "keys F10 Right$downs"
+  echo "sync"
+}
+zoom_menu() { # SUBMENU ITEM (1 = 25 %, 4 = 100 %, 8 = 200 %)
+  local downs="" i
+  for ((i = 1; i < $1; i++)); do downs+=" Down"; done
+  echo "focus Brivane"
+  echo "keys F10 Right Right Right Down Right$downs"
+  echo "sync"
+}
+field() { # X Y TEXT: replaces the text of the field at X, Y
+  echo "click $1 $2"
+  echo "keys ctrl+a"
+  echo "type $3"
+  echo "keys Tab"
+}
+tone_dialog() { # ITEM TITLE
+  edit_menu "$1"
+  echo "keys Return"
+  echo "focus $2"
+}
+# action_steps ACTION W H LABEL: one run of the action on a W x H picture.
+action_steps() {
+  local label=$4
+  case $1 in
+    brightness)
+      tone_dialog 1 "Change the brightness"; field 80 65 10
+      echo "timed $label click 150 285" ;;
+    contrast)
+      tone_dialog 2 "Change the contrast"; field 80 65 50
+      echo "timed $label click 150 285" ;;
+    rgb)
+      tone_dialog 3 "Change the RGB values"; field 80 115 50; field 80 215 25; field 80 315 0
+      echo "timed $label click 150 565" ;;
+    grey) edit_menu 4; echo "timed $label keys Return" ;;
+    sepia) edit_menu 5; echo "timed $label keys Return" ;;
+    resize)
+      tone_dialog 6 "Resize Image"; field 45 35 $(($2 / 2)); field 45 75 $(($3 / 2))
+      echo "timed $label click 150 165" ;;
+    mirror)
+      tone_dialog 7 "Mirror or Rotate the image"; echo "click 40 50"
+      echo "timed $label click 180 125" ;;
+    turn)
+      tone_dialog 7 "Mirror or Rotate the image"; echo "click 40 75"
+      echo "timed $label click 180 125" ;;
+    zoom)
+      zoom_menu 8; echo "timed $label-there keys Return"
+      zoom_menu 4; echo "timed $label-back keys Return" ;;
+  esac
+}
+
+# drive STEPS-FILE OUTPUT: runs the steps; the editor and its references
+# always run on the same core. A failure is told, and its figures are left
+# out of the table.
+drive() {
+  "${drive[@]}" <"$1" >"$2" && return 0
+  echo "user waits: the steps failed; their figures are left out" >&2
+  return 1
+}
+
+# figures LABEL FILE: the times of the lines LABEL N in order, one a line.
+figures() { awk -v l="$1" '$1 == l { print $2 }' "$2"; }
+first() { head -1; }
+# net_median / net_first: the median / first of the times less a constant.
+less() { awk -v d="$1" '{ printf "%.3f\n", $1 - d }'; }
+
+declare -A action_names=([brightness]="Brightness +10" [contrast]="Contrast 50" \
+  [rgb]="RGB Values 50 25 0" [grey]="Black'n White" [sepia]="Sepia" [mirror]="Mirror (Vertical)" \
+  [turn]="quarter turn clockwise")
+read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom}"
+wanted() { [[ " ${actions[*]} " == *" $1 "* ]]; }
+declare -A memcpy_ms
+for mp in $sizes; do
+  read -r w h < <(side "$mp")
+  memcpy_ms[$mp]=$(pinned "$bench_bin/memcpy_floor" "$w" "$h" "$((runs * 2 + 1))")
+done
+
+# Start-up, both programs in turn, a fresh process each time.
+if wanted start; then
+echo "user waits: start-up, $runs runs each..." >&2
+for _ in $(seq "$runs"); do
+  echo "start Brivane $editor"
+  echo "quit"
+  echo "start floor $bench_bin/editor_window_floor"
+  echo "quit"
+done >"$work/steps"
+drive "$work/steps" "$work/out" || exit 1
+awk 'NR % 2 == 1 { print $3 }' "$work/out" >"$work/editor-start"
+awk 'NR % 2 == 0 { print $3 }' "$work/out" >"$work/floor-start"
+start_ms=$(median <"$work/editor-start")
+start_first=$(first <"$work/editor-start")
+mapped_ms=$(awk 'NR % 2 == 1 { print $2 }' "$work/out" | median)
+floor_ms=$(median <"$work/floor-start")
+user_row "start-up to answering events" - "$start_ms" "$start_first" \
+  "plain GTK 2 program, same window" "$floor_ms" "floor<=1.15" \
+  "window mapped at $mapped_ms ms; $runs fresh processes each"
+fi
+
+# opens PATH PIXELS LABEL: in a fresh editor, the 16 x 16 picture and the
+# one at PATH opened in turn, RUNS times; the memory the first open of PATH
+# took above the editor idle after the first small open.
+opens() {
+  local i
+  {
+    echo "start Brivane $editor"
+    for ((i = 0; i < runs; i++)); do
+      open_steps "$work/small.jpg" chooser
+      [ $i -eq 0 ] && echo "memory idle"
+      open_steps "$1" open
+      [ $i -eq 0 ] && echo "memory opened"
+    done
+    echo "quit"
+  } >"$work/steps"
+  drive "$work/steps" "$work/out" || return 0
+  local chooser opened first_open idle peak
+  chooser=$(figures chooser "$work/out" | median)
+  opened=$(figures open "$work/out" | less "$chooser" | median)
+  first_open=$(figures open "$work/out" | less "$chooser" | first)
+  idle=$(awk '$1 == "idle" { print $3 }' "$work/out")
+  peak=$(awk '$1 == "opened" { print $2 }' "$work/out")
+  local djpeg
+  djpeg=$(pinned_median "djpeg -outfile /dev/null $1")
+  user_row "open a JPEG" "$3" "$opened" "$first_open" \
+    "djpeg to /dev/null" "$djpeg" "floor<=1.2" \
+    "the chooser's own delay after Return, from a 16 x 16 picture: $chooser ms, subtracted"
+  user_row "memory the first open takes" "$3" "$((peak - idle))" - \
+    "the image's RGB size" "$(($2 * 3 / 1024))" "floor<=1.2" "peak $peak kB, idle $idle kB"
+}
+
+# pinned_median COMMAND: the median wall time of the command on the core.
+pinned_median() {
+  ( taskset -cp "$core" $BASHPID >/dev/null; median_of "$runs" "$1" )
+}
+
+# pinned_vips V W H: vips's smooth halving of the .v picture less its
+# pipeline that only crops it to that size, both on the core.
+pinned_vips() {
+  ( taskset -cp "$core" $BASHPID >/dev/null
+    peer_cost "$runs" "vips crop $1 $work/out.v 0 0 $2 $3" \
+      "vips resize $1 $work/out.v 0.5 --kernel mitchell --gap 0" )
+}
+
+for mp in $sizes; do
+  read -r w h < <(side "$mp")
+  if wanted open; then
+    echo "user waits: $mp MP, open..." >&2
+    opens "$work/photo-$mp.jpg" "$((w * h))" "${w}x$h"
+  fi
+  for action in "${actions[@]}"; do
+    [ "$action" = start ] || [ "$action" = open ] && continue
+    echo "user waits: $mp MP, $action..." >&2
+    {
+      echo "start Brivane $editor"
+      open_steps "$work/photo-$mp.jpg" ""
+      for ((i = 0; i < runs; i++)); do
+        action_steps "$action" "$w" "$h" "$action"
+        # A resize runs on the whole picture every time.
+        [ "$action" = resize ] && open_steps "$work/photo-$mp.jpg" ""
+      done
+      echo "quit"
+    } >"$work/steps"
+    drive "$work/steps" "$work/out" || continue
+    case $action in
+      zoom)
+        paste <(figures zoom-there "$work/out") <(figures zoom-back "$work/out") |
+          awk '{ printf "%.3f\n", $1 + $2 }' >"$work/times"
+        # The goal holds for the first time in a fresh process too.
+        user_row "zoom 100 % -> 200 % and back" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
+          - - "ms<=60" "to 200 %: median $(figures zoom-there "$work/out" | median) ms; back: $(figures zoom-back "$work/out" | median) ms" ;;
+      resize)
+        figures resize "$work/out" >"$work/times"
+        vips_ms=$(pinned_vips "$work/photo-$mp.v" "$((w / 2))" "$((h / 2))")
+        user_row "resize to half, smooth" "${w}x$h" "$(median <"$work/times")" \
+          "$(first <"$work/times")" "vips resize, less its start-up and file I/O" \
+          "$vips_ms" "floor<=0.6" "" ;;
+      *)
+        figures "$action" "$work/out" >"$work/times"
+        goal="floor<=2"
+        [ "$action" = turn ] && goal="floor<=3"
+        user_row "${action_names[$action]}" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
+          "memcpy of the image" "${memcpy_ms[$mp]}" "$goal" "" ;;
+    esac
+  done
+done
+
+if [ "$grey" = 1 ] && wanted open; then
+  echo "user waits: 64 MP grey, open..." >&2
+  opens "$work/grey-64.jpg" $((8192 * 8192)) "8192x8192 grey"
+fi
+bench_end
