@@ -6,11 +6,17 @@
 // Built with FUZZ_FULL_SIZE, pictures may be as large as the store holds
 // (32767 x 32767) and only the readers' own limits apply; the load is told
 // how much memory the process can have, and the run's -malloc_limit_mb and
-// -rss_limit_mb turn anything that takes more into a finding. Without it,
+// -rss_limit_mb turn anything that takes more into a finding, as an input
+// that takes more than FUZZ_CPU_SECONDS of processor time does. Without it,
 // pictures are capped at a million pixels, so that the runs stay quick and
 // reach every path.
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "files/decoder_list.h"
 #include "files/image_formats.h"
@@ -20,8 +26,50 @@
 
 namespace {
 
-#ifndef FUZZ_FULL_SIZE
+#ifdef FUZZ_FULL_SIZE
+// The slowest real pictures this build loads, the largest the memory limit
+// lets through, take about a minute of processor time with the sanitizers
+// and the coverage counters in every pixel loop; a bomb takes far more.
+// Processor time, not the wall clock that libFuzzer's -timeout reads: at the
+// lowest priority on a busy machine an input may wait many times its own
+// time for the processor.
+constexpr long FUZZ_CPU_SECONDS = 120;
+
+void cpu_time_exceeded(int)
+{
+    static const char message[] = "an input took more than its processor time\n";
+    const ssize_t ignored = ::write(STDOUT_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    std::abort();  // libFuzzer keeps the input and reports where it was
+}
+
+void cpu_alarm_set(long seconds)
+{
+    itimerval alarm{};
+    alarm.it_value.tv_sec = seconds;
+    ::setitimer(ITIMER_PROF, &alarm, nullptr);
+}
+
+void limits_set()
+{
+    std::signal(SIGPROF, cpu_time_exceeded);
+}
+
+// Armed for one input.
+struct CpuBudget {
+    CpuBudget() { cpu_alarm_set(FUZZ_CPU_SECONDS); }
+    ~CpuBudget() { cpu_alarm_set(0); }
+};
+#else
 constexpr long long FUZZ_PIXEL_LIMIT = 1 << 20;
+
+void limits_set()
+{
+    decoder_pixel_limit_set(FUZZ_PIXEL_LIMIT);
+}
+
+// The wall-clock -timeout is enough for pictures this small.
+struct CpuBudget {};
 #endif
 
 std::string input_path;
@@ -31,9 +79,7 @@ std::string input_path;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_store_init();
-#ifndef FUZZ_FULL_SIZE
-    decoder_pixel_limit_set(FUZZ_PIXEL_LIMIT);
-#endif
+    limits_set();
     image_formats_register();
     input_path = fuzz_scratch_folder() + "/input";
     return 0;
@@ -42,6 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_file_write(input_path, data, size);
+    const CpuBudget budget;
     image_load(WORK_IMAGE, input_path);
     image_free(WORK_IMAGE);
     return 0;

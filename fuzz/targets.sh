@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The fuzz targets and how each is built and run; sourced by run.sh and
 # campaign.sh, so that a campaign runs a target exactly as the short runs do.
 
@@ -37,11 +38,16 @@ fuzz_target_seeds() {
 # libFuzzer's options for a target, given the seconds after which one input
 # counts as a hang. No single allocation and no process may pass 2 GB: a
 # reader must refuse what it cannot hold instead of asking for it. The full-
-# size target is told that the process can have less than that (see
-# load_fuzzer.cpp) and may read inputs up to a megabyte, the size under
-# which no file may cost much more than a real picture of its size.
+# size target is told that the process can have less than that, measures
+# hangs in processor time itself (see load_fuzzer.cpp), the wall clock only
+# catching an input that waits for something else, and may read inputs up
+# to a megabyte, the size under which no file may cost much more than a
+# real picture of its size.
 fuzz_target_options() {
   local target=$1 timeout=$2 max_len=65536
-  [ "$target" = full ] && max_len=1048576
+  if [ "$target" = full ]; then
+    timeout=$((timeout * 10))
+    max_len=1048576
+  fi
   echo "-timeout=$timeout -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=$max_len"
 }
