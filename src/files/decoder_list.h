@@ -42,6 +42,11 @@ void png_decoder_register();
 void tga_decoder_register();
 void tiff_decoder_register();
 
+// The work of the last JPEG load, counted rather than timed: one step per
+// row of blocks read from the file, scan after scan, and one per group of
+// rows handed out.
+long long jpeg_decoder_steps();
+
 // The most pixels a reader accepts: width * height beyond it is refused
 // before anything is allocated, as is any side outside 1..32767. By default
 // only the store's sides limit it; the fuzz targets lower it to keep each

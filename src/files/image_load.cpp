@@ -30,12 +30,16 @@ struct FileDescriptor {
     }
 };
 
-// The whole file in one block. Only regular files: a fifo or a device
-// could block or never end.
+// The whole file in one block. Only regular files: opening a fifo waits
+// for a writer, a device may act on being opened, and either may never
+// end. So the kind is checked before opening, and again on what was
+// opened, without waiting, in case another kind took the name meanwhile.
 bool file_bytes_read(const std::string& path, FileBytes& bytes)
 {
-    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
         return false;
     const std::size_t size = static_cast<std::size_t>(info.st_size);

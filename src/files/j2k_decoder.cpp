@@ -2,7 +2,6 @@
 // memory. The whole codestream is decoded while probing, so a file that
 // yields no usable image is refused instead of loading as a black picture.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,11 +71,8 @@ OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user)
                                                                                                     : OPJ_FALSE;
 }
 
-void message_print(const char* message, void*)
-{
-    std::fputs(message, stderr);
-}
-
+// OpenJPEG's errors, warnings and information are not shown: a file that
+// fails is refused with the load error box like any other.
 void message_drop(const char*, void*) {}
 
 // The decoded image, kept from the probe until release.
@@ -145,8 +141,8 @@ ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
     CodecOwner codec(opj_create_decompress(OPJ_CODEC_J2K));
     if (!codec)
         return PROBE_NONE;
-    opj_set_error_handler(codec.get(), message_print, nullptr);
-    opj_set_warning_handler(codec.get(), message_print, nullptr);
+    opj_set_error_handler(codec.get(), message_drop, nullptr);
+    opj_set_warning_handler(codec.get(), message_drop, nullptr);
     opj_set_info_handler(codec.get(), message_drop, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);

@@ -17,9 +17,13 @@
 
 namespace {
 
-// Progressive files take one pass over the coefficients per scan; the
-// usual scripts have about ten. Past this many, a file is hostile.
-constexpr int JPEG_MAX_SCANS = 500;
+// Each scan of a progressive file is one pass over the blocks of its
+// components, whether it holds data or not. The usual scripts come to
+// five or six passes over the whole image; a small hostile file can ask
+// for hundreds (a 5.6 KB file of 500 empty scans took 16 s at 16384 x
+// 16384). Input stops once this many passes are done: the picture shows
+// what they decoded.
+constexpr std::uint64_t JPEG_MOST_PASSES = 20;
 
 constexpr unsigned char JPEG_MARKER = 0xFF;
 constexpr unsigned char JPEG_START = 0xD8;
@@ -27,13 +31,21 @@ constexpr unsigned char JPEG_START = 0xD8;
 struct JpegErrorManager {
     jpeg_error_mgr base;  // first, so the library's pointer is ours
     std::jmp_buf jump;
+    void (*standard_emit)(j_common_ptr, int);
+};
+
+// Counts the work of the input: blocks visited, scan by scan.
+struct JpegProgress {
+    jpeg_progress_mgr base;  // first, so the library's pointer is ours
+    int scans_counted = 0;
+    std::uint64_t block_visits = 0;
 };
 
 struct JpegSession {
     jpeg_decompress_struct info{};
     JpegErrorManager error{};
     jpeg_source_mgr source{};
-    jpeg_progress_mgr progress{};
+    JpegProgress progress{};
     bool created = false;
     bool cmyk = false;
     bool inverted = false;  // Adobe files store CMYK as 255 minus the ink
@@ -52,11 +64,50 @@ std::unique_ptr<JpegSession> session;
     std::longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
 }
 
-void scans_check(j_common_ptr common)
+long long steps_taken = 0;
+
+// No more input is read: the marker the library reads next is taken as
+// the end of the image. The scan under way goes on without data, as in a
+// cut file; what earlier scans decoded stays.
+void input_stop(j_decompress_ptr info)
 {
-    if (common->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > JPEG_MAX_SCANS)
-        std::longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
+    info->unread_marker = JPEG_EOI;
+}
+
+std::uint64_t blocks_of(const jpeg_component_info& component)
+{
+    return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// Called before each row of blocks is read and each group of rows is
+// handed out. A new scan adds the blocks it will visit.
+void work_count(j_common_ptr common)
+{
+    ++steps_taken;
+    if (!common->is_decompressor)
+        return;
+    j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegProgress* progress = reinterpret_cast<JpegProgress*>(info->progress);
+    if (info->input_scan_number <= progress->scans_counted)
+        return;
+    progress->scans_counted = info->input_scan_number;
+    std::uint64_t image_blocks = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        image_blocks += blocks_of(info->comp_info[i]);
+    for (int i = 0; i < info->comps_in_scan; ++i)
+        progress->block_visits += blocks_of(*info->cur_comp_info[i]);
+    if (progress->block_visits > JPEG_MOST_PASSES * image_blocks)
+        input_stop(info);
+}
+
+// libjpeg warns when a scan's data ran out before its last block: the
+// rest of the file is not read, so a file of many empty scans costs no
+// more than a cut one.
+void message_emit(j_common_ptr common, int level)
+{
+    if (level < 0 && common->is_decompressor && common->err->msg_code == JWRN_HIT_MARKER)
+        input_stop(reinterpret_cast<j_decompress_ptr>(common));
+    reinterpret_cast<JpegErrorManager*>(common->err)->standard_emit(common, level);
 }
 
 void source_init(j_decompress_ptr) {}
@@ -100,8 +151,8 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     s->source.next_input_byte = data;
     s->source.bytes_in_buffer = size;
     s->info.src = &s->source;
-    s->progress.progress_monitor = scans_check;
-    s->info.progress = &s->progress;
+    s->progress.base.progress_monitor = work_count;
+    s->info.progress = &s->progress.base;
     if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK)
         return false;
     s->info.dct_method = JDCT_ISLOW;
@@ -123,8 +174,7 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     if (s->info.out_color_components != (s->cmyk ? 4 : 3) ||
         !decoder_size_is_acceptable(s->info.output_width, s->info.output_height))
         return false;
-    // A progressive file is read whole here, so one with too many scans is
-    // refused rather than shown black.
+    // A progressive file is read whole here.
     jpeg_start_decompress(&s->info);
     return true;
 }
@@ -181,6 +231,9 @@ ProbeResult jpeg_probe(const std::uint8_t* data, std::size_t size)
     std::unique_ptr<JpegSession> candidate(new JpegSession);
     candidate->info.err = jpeg_std_error(&candidate->error.base);
     candidate->error.base.error_exit = error_exit;
+    candidate->error.standard_emit = candidate->error.base.emit_message;
+    candidate->error.base.emit_message = message_emit;
+    steps_taken = 0;
     if (!decompress_start(candidate.get(), data, size))
         return PROBE_NONE;
     session = std::move(candidate);
@@ -215,6 +268,11 @@ void jpeg_release()
 }
 
 }  // namespace
+
+long long jpeg_decoder_steps()
+{
+    return steps_taken;
+}
 
 void jpeg_decoder_register()
 {

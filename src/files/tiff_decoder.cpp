@@ -69,9 +69,16 @@ toff_t stream_size(thandle_t handle)
     return static_cast<ByteReader*>(handle)->size();
 }
 
-int stream_map(thandle_t, void**, toff_t*)
+// The bytes are already in memory: libtiff takes them as a mapped file,
+// which it only reads, and checks every strip and tile against their size.
+// Read through stream_read instead, libtiff 4.5 wrongly finds an
+// uncompressed tile that reaches past the image's edge short, and fails.
+int stream_map(thandle_t handle, void** base, toff_t* size)
 {
-    return 0;
+    ByteReader* in = static_cast<ByteReader*>(handle);
+    *base = const_cast<std::uint8_t*>(in->data());
+    *size = in->size();
+    return 1;
 }
 
 void stream_unmap(thandle_t, void*, toff_t) {}
@@ -150,8 +157,7 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
     if (!signature_is_tiff(data, size))
         return PROBE_NONE;
     std::unique_ptr<TiffSession> candidate(new TiffSession(data, size));
-    // "m": libtiff reads through stream_read instead of mapping the bytes.
-    candidate->tiff = TIFFClientOpen("tiff", "rm", &candidate->stream, stream_read, stream_write,
+    candidate->tiff = TIFFClientOpen("tiff", "r", &candidate->stream, stream_read, stream_write,
                                      stream_seek, stream_close, stream_size, stream_map, stream_unmap);
     if (!candidate->tiff)
         return PROBE_NONE;

@@ -15,6 +15,7 @@
 #include "files/atomic_file_fault.h"
 #include "files/save_action.h"
 #include "modal_answers.h"
+#include "support/hang_guard.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
@@ -158,6 +159,32 @@ TEST_F(FileActions, FailedLoadsSayWhichActionFailed)
         EXPECT_FALSE(gtk_widget_is_sensitive(menu_item_widget(MAIN_MENU, MENU_SAVE)));
         EXPECT_TRUE(gadget_is_hidden(RESET_BUTTON));
     }
+}
+
+// A named pipe looks like any file in the chooser; opening it for reading
+// would wait for a writer that never comes. Open and reset refuse it at once.
+TEST_F(FileActions, NamedPipeIsRefusedWithoutWaiting)
+{
+    write_file(path("small.bmp"), small_bmp());
+    ASSERT_EQ(mkfifo(path("photo.png").c_str(), 0600), 0);
+    const HangGuard guard(30, "loading a named pipe");
+    open(path("small.bmp"));
+    ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
+    const auto seen = open(path("photo.png"), {{ModalKind::MESSAGE_BOX, ""}});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Couldn't load the image-- open");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+
+    // The file opened last becomes a pipe before Reset.
+    open(path("small.bmp"));
+    ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
+    ASSERT_EQ(rename(path("photo.png").c_str(), path("small.bmp").c_str()), 0);
+    ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
+    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
+    run_until_idle();
+    ASSERT_EQ(script.seen().size(), 1u);
+    EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
 }
 
 TEST_F(FileActions, ResetAfterTheFileWentEmptiesTheImage)

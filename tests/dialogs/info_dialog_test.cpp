@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "app/program_state.h"
 #include "dialog_test_support.h"
 #include "dialogs/dialog_gadgets.h"
+#include "support/hang_guard.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/windows.h"
@@ -93,6 +95,21 @@ TEST_F(InfoDialog, ShowsPathImageSizeAndFileSize)
                     act([] { window_close_button(EDIT_WINDOW); })});
         EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
     }
+}
+
+// Opening a named pipe to measure it would wait for a writer; the size is
+// given as unreadable at once.
+TEST_F(InfoDialog, NamedPipeShowsUnreadableWithoutWaiting)
+{
+    load_random_image(10, 10, 15);
+    current_path = folder() + "/pipe.bmp";
+    ASSERT_EQ(mkfifo(current_path.c_str(), 0600), 0);
+    const HangGuard guard(30, "the Info dialog on a named pipe");
+    run_dialog(EDIT_INFO, {act([&] {
+                   EXPECT_EQ(info_label(), "Path: " + current_path + "\nImage Size: 10 x 10\nSize: -1 Bytes");
+                   window_close_button(EDIT_WINDOW);
+               })});
+    g_remove(current_path.c_str());
 }
 
 TEST_F(InfoDialog, EmptyPathShowsTheLabelAlone)

@@ -36,6 +36,9 @@ void pattern_write(const std::string& path, int width, int height)
     file_write(path, bytes);
 }
 
+// libtiff's RGBA reader through its own tool, without the alpha channel.
+constexpr const char* TIFF2RGBA = "tiff2rgba -n {out} {ref}.tif && tifftopnm {ref}.tif 2>/dev/null";
+
 // {in} is the pattern (PPM), {grey} the same as a PGM, {out} the file
 // written; the reference command prints a netpbm picture of {out}, or
 // writes it to {ref} when it cannot print.
@@ -67,6 +70,16 @@ static const EncoderCase ENCODER_CASES[] = {
     {"tiffcp PackBits tiles, big-endian",
      "pnmtotiff {in} > {out}.base && tiffcp -B -c packbits -t -w 16 -l 16 {out}.base {out}", "tifftopnm {out}",
      {8, 8, 8}, 0},
+    // Tiles reaching past the right and bottom edges, and one tile larger
+    // than the whole picture, read as libtiff's own RGBA reader reads them.
+    {"tiffcp uncompressed tiles", "pnmtotiff {in} > {out}.base && tiffcp -c none -t -w 16 -l 16 {out}.base {out}",
+     TIFF2RGBA, {8, 8, 8}, 0},
+    {"tiffcp LZW tiles", "pnmtotiff {in} > {out}.base && tiffcp -c lzw -t -w 16 -l 16 {out}.base {out}", TIFF2RGBA,
+     {8, 8, 8}, 0},
+    {"tiffcp Deflate tiles", "pnmtotiff {in} > {out}.base && tiffcp -c zip -t -w 16 -l 16 {out}.base {out}",
+     TIFF2RGBA, {8, 8, 8}, 0},
+    {"tiffcp one uncompressed tile beyond both edges",
+     "pnmtotiff {in} > {out}.base && tiffcp -c none -t -w 48 -l 32 {out}.base {out}", TIFF2RGBA, {8, 8, 8}, 0},
     {"tiffcp separate planes", "pnmtotiff {in} > {out}.base && tiffcp -p separate {out}.base {out}",
      "tifftopnm {out}", {8, 8, 8}, 0},
     {"tiffcp grey", "pnmtotiff {grey} > {out}.base && tiffcp -c lzw {out}.base {out}", "tifftopnm {out}", {8, 8, 8},

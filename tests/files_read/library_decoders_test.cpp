@@ -1,5 +1,5 @@
 // Rules of the library-driven decoders that the public suites do not show:
-// cut JPEGs, hostile scan counts, JPEG 2000 without data or in boxes, and
+// cut JPEGs, the work of hostile scans, JPEG 2000 without data or in boxes, and
 // the TIFF compressions refused by number, TIFFs declaring absurdly many
 // samples per pixel.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/decoder_list.h"
 #include "read_test_support.h"
 
 namespace {
@@ -95,14 +96,69 @@ std::vector<std::uint8_t> last_scan_repeated(const std::vector<std::uint8_t>& jp
     return repeated;
 }
 
-TEST_F(LibraryDecoders, JpegWithAbsurdlyManyScansIsRefused)
+// A progressive greyscale JPEG of the given size made of DC scans of one
+// data byte each: eight blocks' worth, then the next scan's marker. With
+// Huffman coding the data runs out in every scan; arithmetic coding may
+// legally end a scan early and decodes the rest from zero bits.
+std::vector<std::uint8_t> jpeg_empty_scans(int width, int height, int scans, bool arithmetic)
 {
-    const std::vector<std::uint8_t> progressive = encoded("cjpeg -progressive {in} > {out}", "progressive.jpg");
-    ASSERT_EQ(progressive[progressive.size() - 1], 0xD9);
+    auto u16 = [](std::vector<std::uint8_t>& to, int value) {
+        to.push_back(static_cast<std::uint8_t>(value >> 8));
+        to.push_back(static_cast<std::uint8_t>(value));
+    };
+    std::vector<std::uint8_t> file = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    file.insert(file.end(), 64, 1);  // quantisation table 0: all ones
+    file.insert(file.end(), {0xFF, static_cast<std::uint8_t>(arithmetic ? 0xCA : 0xC2), 0x00, 0x0B, 8});
+    u16(file, height);
+    u16(file, width);
+    file.insert(file.end(), {1, 1, 0x11, 0});  // one component, 1 x 1, table 0
+    if (!arithmetic) {
+        // DC table 0: the one code "0" for a difference of nothing.
+        file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1});
+        file.insert(file.end(), 15, 0);
+        file.push_back(0);
+    }
+    for (int i = 0; i < scans; ++i)
+        file.insert(file.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 0, 0x00, 0x00});
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+
+// Every scan costs a pass over its blocks, data or not, so the decoder's
+// work is counted (rows of blocks read, groups of rows handed out) and
+// set against a real progressive file of the same size.
+TEST_F(LibraryDecoders, JpegWorkIsBoundedByWhatARealFileTakes)
+{
+    std::string header = "P5\n256 256\n255\n";
+    std::vector<std::uint8_t> grey(header.begin(), header.end());
+    for (int i = 0; i < 256 * 256; ++i)
+        grey.push_back(static_cast<std::uint8_t>((i * 7) ^ (i >> 8)));
+    file_write(folder_ + "/grey.pgm", grey);
+    const std::vector<std::uint8_t> real = encoded("cjpeg -progressive " + folder_ + "/grey.pgm > {out}", "real.jpg");
     RgbPicture picture;
+    ASSERT_TRUE(picture_load_bytes(real, picture));
+    const long long real_steps = jpeg_decoder_steps();
+    ASSERT_GT(real_steps, 256 / 8 * 5);  // five passes at least, then the rows
+
+    struct Hostile {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        long long most_steps;
+    };
+    const Hostile hostile[] = {
+        // Stops where the first scan's data ran out: less than the real file.
+        {"500 empty Huffman scans", jpeg_empty_scans(256, 256, 500, false), real_steps},
+        {"500 empty arithmetic scans", jpeg_empty_scans(256, 256, 500, true), 4 * real_steps},
+        {"the last scan of a real file repeated 600 times", last_scan_repeated(real, 600), 4 * real_steps},
+    };
     const StderrSilenced quiet;
-    EXPECT_TRUE(picture_load_bytes(last_scan_repeated(progressive, 100), picture));
-    EXPECT_FALSE(picture_load_bytes(last_scan_repeated(progressive, 600), picture));
+    for (const Hostile& file : hostile) {
+        SCOPED_TRACE(file.name);
+        ASSERT_TRUE(picture_load_bytes(file.bytes, picture));
+        EXPECT_EQ(picture.width, 256);
+        EXPECT_EQ(picture.height, 256);
+        EXPECT_LE(jpeg_decoder_steps(), file.most_steps);
+    }
 }
 
 TEST_F(LibraryDecoders, Jpeg2000WithoutTileDataOrInBoxesIsRefused)
@@ -122,6 +178,28 @@ TEST_F(LibraryDecoders, Jpeg2000WithoutTileDataOrInBoxesIsRefused)
     header_only.push_back(0xFF);
     header_only.push_back(0xD9);
     EXPECT_FALSE(picture_load_bytes(header_only, picture));
+}
+
+// OpenJPEG's errors, warnings and information are its own business: the
+// user sees the load error box or the picture, nothing on the terminal.
+TEST_F(LibraryDecoders, Jpeg2000MessagesAreNotPrinted)
+{
+    const std::vector<std::uint8_t> codestream =
+        encoded("opj_compress -n 3 -i {in} -o {out}.j2k >/dev/null && mv {out}.j2k {out}", "quiet.j2k");
+    const std::size_t data_start = marker_find(codestream, 0x90);
+    std::vector<std::uint8_t> header_only(codestream.begin(), codestream.begin() + static_cast<std::ptrdiff_t>(data_start));
+    std::vector<std::uint8_t> cut(codestream.begin(),
+                                  codestream.begin() + static_cast<std::ptrdiff_t>((data_start + codestream.size()) / 2));
+    std::vector<std::uint8_t> wrong_tile = codestream;
+    wrong_tile[data_start + 4] = 0x7F;  // a tile number the image does not have
+    const std::pair<const std::vector<std::uint8_t>*, bool> cases[] = {
+        {&header_only, false}, {&cut, false}, {&wrong_tile, false}, {&codestream, true}};
+    for (const auto& [bytes, loads] : cases) {
+        StderrCaptured printed;
+        RgbPicture picture;
+        EXPECT_EQ(picture_load_bytes(*bytes, picture), loads) << bytes->size() << " bytes";
+        EXPECT_EQ(printed.text(), "") << bytes->size() << " bytes";
+    }
 }
 
 // Rewrites the Compression field (tag 259) of a little-endian TIFF's first

@@ -341,6 +341,44 @@ StderrSilenced::~StderrSilenced()
     }
 }
 
+StderrCaptured::StderrCaptured() : saved_(::dup(2)), file_(std::tmpfile())
+{
+    std::fflush(stderr);
+    if (saved_ >= 0)
+        sanitizer_report_to(saved_);
+    if (file_)
+        ::dup2(::fileno(file_), 2);
+}
+
+StderrCaptured::~StderrCaptured()
+{
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        sanitizer_report_to(2);
+    }
+    if (file_)
+        std::fclose(file_);
+}
+
+std::string StderrCaptured::text()
+{
+    std::fflush(stderr);
+    if (!file_)
+        return "no capture file";
+    std::string text;
+    char block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t count = ::pread(::fileno(file_), block, sizeof block, at);
+        if (count <= 0)
+            break;
+        text.append(block, static_cast<std::size_t>(count));
+        at += count;
+    }
+    return text;
+}
+
 std::vector<std::uint32_t> picture_colours(const RgbPicture& picture)
 {
     std::vector<std::uint32_t> colours;

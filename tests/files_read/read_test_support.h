@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,4 +75,21 @@ public:
 
 private:
     int saved_;
+};
+
+// Sends the standard error stream to a temporary file while it lives, so a
+// test can read what was printed.
+class StderrCaptured {
+public:
+    StderrCaptured();
+    ~StderrCaptured();
+    StderrCaptured(const StderrCaptured&) = delete;
+    StderrCaptured& operator=(const StderrCaptured&) = delete;
+
+    // Everything written so far.
+    std::string text();
+
+private:
+    int saved_;
+    std::FILE* file_;
 };
