@@ -57,7 +57,11 @@ for target in "${targets[@]}"; do
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", u + s }')
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/campaign/$target.log")
   corpus=$(ls "$work/corpus/$target" | wc -l)
-  findings=$(find "$work/crashes" -name "$target-*" -newer "$work/campaign/$target.started" | wc -l)
+  # libFuzzer also keeps inputs that merely ran long (slow-unit-*): at the
+  # lowest priority any input may; only crashes, leaks, hangs and
+  # excessive memory are findings.
+  findings=$(find "$work/crashes" -name "$target-*" ! -name "$target-slow-unit-*" \
+    -newer "$work/campaign/$target.started" | wc -l)
   [ "$(cat "$work/campaign/$target.status")" -eq 0 ] && [ "$findings" -eq 0 ] || status=1
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$stamp" "$target" "$cpu" "${runs:-0}" "$corpus" "$findings" \
     >> "$work/campaigns.tsv"

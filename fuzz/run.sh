@@ -148,7 +148,7 @@ for target in "${fuzz_targets[@]}"; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   echo "$target: ${runs:-no} executions, corpus $(ls "$work/corpus/$target" | wc -l) files," \
-       "crashing inputs kept: $(ls "$work/crashes" | grep -c "^$target-" || true)"
+       "findings kept: $(find "$work/crashes" -name "$target-*" ! -name "$target-slow-unit-*" | wc -l)"
   # A run that executed nothing checked nothing.
   if [ "${runs:-0}" -eq 0 ]; then
     status=1
