@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_file_write(input_path, data, size);
-    const CpuBudget budget;
+    [[maybe_unused]] const CpuBudget budget;
     image_load(WORK_IMAGE, input_path);
     image_free(WORK_IMAGE);
     return 0;
