@@ -12,6 +12,7 @@
 
 #include "files/bmp_reader.h"
 #include "files/decoder_list.h"
+#include "files/load_memory.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -154,7 +155,8 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     DecoderRelease release{plan.decoder};
 
     image_free(slot);
-    if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height))
+    if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height) ||
+        !load_memory_fits(plan.width, plan.height, plan.layout, 0))
         return 0;
     PixelBuffer buffer = decode_buffer_allocate(plan.width, plan.height, plan.layout);
     if (!buffer)

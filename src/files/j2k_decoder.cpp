@@ -3,6 +3,7 @@
 // yields no usable image is refused instead of loading as a black picture.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "files/byte_reader.h"
 #include "files/decoder_list.h"
+#include "files/load_memory.h"
 
 namespace {
 
@@ -131,6 +133,35 @@ bool sample_count_is_acceptable(const opj_image_t& image)
     return true;
 }
 
+std::uint64_t samples_across(std::uint64_t length, std::uint32_t step)
+{
+    return (length + step - 1) / step;
+}
+
+// OpenJPEG's working memory for the whole decode: a 32-bit sample per
+// component for every pixel of the image, and, when there are several
+// tiles, as much again for one tile (a lone tile becomes the image).
+std::uint64_t working_memory(opj_codec_t* codec, const opj_image_t& image)
+{
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info)
+        return std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t width = std::uint64_t{image.x1} - image.x0;
+    const std::uint64_t height = std::uint64_t{image.y1} - image.y0;
+    const std::uint64_t tile_width = std::min<std::uint64_t>(info->tdx, width);
+    const std::uint64_t tile_height = std::min<std::uint64_t>(info->tdy, height);
+    const bool several_tiles = std::uint64_t{info->tw} * info->th > 1;
+    opj_destroy_cstr_info(&info);
+    std::uint64_t samples = 0;
+    for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
+        const opj_image_comp_t& component = image.comps[i];
+        samples += std::uint64_t{component.w} * component.h;
+        if (several_tiles && component.dx > 0 && component.dy > 0)
+            samples += samples_across(tile_width, component.dx) * samples_across(tile_height, component.dy);
+    }
+    return samples * sizeof(OPJ_INT32);
+}
+
 ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
 {
     j2k = J2kImage{};
@@ -167,7 +198,8 @@ ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
         return PROBE_NONE;
     const long long width = static_cast<long long>(image->x1) - image->x0;
     const long long height = static_cast<long long>(image->y1) - image->y0;
-    if (!decoder_size_is_acceptable(width, height) || !sample_count_is_acceptable(*image))
+    if (!decoder_size_is_acceptable(width, height) || !sample_count_is_acceptable(*image) ||
+        !load_memory_fits(width, height, PROBE_RGB24, working_memory(codec.get(), *image)))
         return PROBE_NONE;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return PROBE_NONE;

@@ -5,6 +5,7 @@
 // A longjmp that skips a destructor is undefined in C++, so the functions
 // that setjmp hold only plain locals and every owner lives in their caller.
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <memory>
@@ -14,6 +15,7 @@
 #include <jerror.h>
 
 #include "files/decoder_list.h"
+#include "files/load_memory.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ namespace {
 // 16384). Input stops once this many passes are done: the picture shows
 // what they decoded.
 constexpr std::uint64_t JPEG_MOST_PASSES = 20;
+
+// Rows of blocks per component that decoding, upsampling and colour
+// conversion hold at once, counted generously.
+constexpr std::uint64_t JPEG_WORKING_ROWS = 4;
 
 constexpr unsigned char JPEG_MARKER = 0xFF;
 constexpr unsigned char JPEG_START = 0xD8;
@@ -136,6 +142,30 @@ void source_skip(j_decompress_ptr info, long count)
 
 void source_term(j_decompress_ptr) {}
 
+std::uint64_t rounded_up(std::uint64_t value, std::uint64_t step)
+{
+    return (value + step - 1) / step * step;
+}
+
+// libjpeg's working memory once the header is read: for a file of several
+// scans, a block of 64 coefficients of 2 bytes for every block of the
+// image, read whole before any row comes out; for any file, a few rows of
+// blocks of each component to decode, upsample and convert.
+std::uint64_t working_memory(j_decompress_ptr info)
+{
+    const bool whole_image = jpeg_has_multiple_scans(info);
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < info->num_components; ++i) {
+        const jpeg_component_info& component = info->comp_info[i];
+        const std::uint64_t columns = rounded_up(component.width_in_blocks, component.h_samp_factor);
+        const std::uint64_t rows = rounded_up(component.height_in_blocks, component.v_samp_factor);
+        if (whole_image)
+            bytes += columns * rows * sizeof(JBLOCK);
+        bytes += columns * component.v_samp_factor * JPEG_WORKING_ROWS * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 // Plain locals only (see the top of the file).
 bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size)
 {
@@ -171,9 +201,14 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
         break;
     }
     jpeg_calc_output_dimensions(&s->info);
-    if (s->info.out_color_components != (s->cmyk ? 4 : 3) ||
-        !decoder_size_is_acceptable(s->info.output_width, s->info.output_height))
+    const long long width = s->info.output_width;
+    const long long height = s->info.output_height;
+    if (s->info.out_color_components != (s->cmyk ? 4 : 3) || !decoder_size_is_acceptable(width, height) ||
+        !load_memory_fits(width, height, PROBE_RGB24, working_memory(&s->info)))
         return false;
+    // The library checks its large arrays against this too.
+    s->info.mem->max_memory_to_use = static_cast<long>(
+        std::min<std::uint64_t>(load_memory_for_library(width, height, PROBE_RGB24), LONG_MAX));
     // A progressive file is read whole here.
     jpeg_start_decompress(&s->info);
     return true;

@@ -10,6 +10,7 @@
 
 #include "files/byte_reader.h"
 #include "files/decoder_list.h"
+#include "files/load_memory.h"
 
 namespace {
 
@@ -150,6 +151,18 @@ bool block_size_is_acceptable(TIFF* tiff, std::uint32_t width, std::uint32_t hei
     return bytes != 0 && (bytes - 1) / TIFF_MOST_BYTES_PER_PIXEL < pixels;
 }
 
+// The RGBA reader decodes into one strip or tile at a time; with the
+// samples in separate planes, one for each of up to four planes. A tile
+// can be far larger than the image: a 149-byte file of 16 x 16 pixels
+// may declare one tile of 8192 x 8192.
+std::uint64_t working_memory(TIFF* tiff)
+{
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    const std::uint64_t block = TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    return block * (planar == PLANARCONFIG_SEPARATE ? 4 : 1);
+}
+
 ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
@@ -169,7 +182,8 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
         return PROBE_NONE;
     if (compression == TIFF_OLD_JPEG || compression == TIFF_OLD_DEFLATE ||
         !decoder_size_is_acceptable(candidate->width, candidate->height) ||
-        !block_size_is_acceptable(tiff, candidate->width, candidate->height))
+        !block_size_is_acceptable(tiff, candidate->width, candidate->height) ||
+        !load_memory_fits(candidate->width, candidate->height, PROBE_RGBA32, working_memory(tiff)))
         return PROBE_NONE;
     // A file the RGBA reader cannot read would load as a black picture.
     char message[1024] = "";

@@ -1,6 +1,5 @@
 #include "imageops/view.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "app/program_state.h"
@@ -8,16 +7,6 @@
 #include "toolkit/image_store.h"
 
 namespace {
-
-// side x factor rounded to the nearest integer, ties to even, or -1 when the
-// result lies outside the sizes the store can hold.
-long long view_side(int side, long double factor)
-{
-    const long double size = std::nearbyint(static_cast<long double>(side) * factor);
-    if (!(size >= 1.0L && size <= static_cast<long double>(IMAGE_MAX_SIDE)))
-        return -1;
-    return static_cast<long long>(size);
-}
 
 // What the last render showed. Stamps are never reused, so equal stamps
 // and sizes mean VIEW_IMAGE already holds exactly what a render would make.
@@ -48,15 +37,9 @@ void view_render()
 {
     if (!image_is_valid(WORK_IMAGE))
         return;
-    // The factor is held in extended precision: at zoom 59 it lies slightly
-    // below 0.59, so a width of 50 becomes 29.
-    const long double factor = static_cast<long double>(zoom_percent) / 100.0L;
-    long long width = view_side(image_width(WORK_IMAGE), factor);
-    long long height = view_side(image_height(WORK_IMAGE), factor);
-    if (width < 0 || height < 0) {
-        width = image_width(WORK_IMAGE);
-        height = image_height(WORK_IMAGE);
-    }
+    const ViewSize size = view_size_at(image_width(WORK_IMAGE), image_height(WORK_IMAGE), zoom_percent);
+    const int width = size.width;
+    const int height = size.height;
     const std::uint64_t work_stamp = image_stamp(WORK_IMAGE);
     if (work_stamp == shown.work_stamp && image_stamp(VIEW_IMAGE) == shown.view_stamp &&
         width == shown.width && height == shown.height)
@@ -64,7 +47,7 @@ void view_render()
 
     const bool unscaled = width == image_width(WORK_IMAGE) && height == image_height(WORK_IMAGE);
     // When memory runs out for the zoomed view, the unscaled copy is shown.
-    if (unscaled || !view_resample(static_cast<int>(width), static_cast<int>(height)))
+    if (unscaled || !view_resample(width, height))
         image_copy(WORK_IMAGE, VIEW_IMAGE);
     shown = ViewRecord{work_stamp, image_stamp(VIEW_IMAGE), image_width(VIEW_IMAGE),
                        image_height(VIEW_IMAGE)};

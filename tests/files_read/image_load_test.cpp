@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bmp_fixtures.h"
 #include "files/decoder_list.h"
 #include "files/image_load.h"
+#include "files/load_memory.h"
 #include "read_test_support.h"
 #include "toolkit/image_store.h"
 
@@ -82,6 +87,28 @@ TEST_F(ImageLoad, PixelLimitRefusesBeforeDecoding)
     decoder_pixel_limit_set(2);
     EXPECT_NE(image_load_bytes(WORK_IMAGE, small_bmp().data(), small_bmp().size()), 0);
     decoder_pixel_limit_set(static_cast<long long>(IMAGE_MAX_SIDE) * IMAGE_MAX_SIDE);
+}
+
+// The address space limit counts: with a soft RLIMIT_AS 256 MB above what
+// is in use, about that much is what a load may take, however much the
+// machine has free.
+TEST_F(ImageLoad, AddressSpaceLimitBoundsTheMemoryALoadMayTake)
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    ASSERT_TRUE(statm >> pages);
+    const std::uint64_t headroom = 256ull << 20;
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < lowered.rlim_cur)
+        GTEST_SKIP() << "the hard address space limit is below what the test sets";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    const std::uint64_t obtainable = memory_obtainable();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_LE(obtainable, headroom);
+    EXPECT_GT(obtainable, headroom / 2);
 }
 
 }  // namespace

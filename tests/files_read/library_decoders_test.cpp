@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "bmp_fixtures.h"
 #include "files/decoder_list.h"
+#include "files/load_memory.h"
 #include "read_test_support.h"
 
 namespace {
@@ -134,7 +136,7 @@ TEST_F(LibraryDecoders, JpegWorkIsBoundedByWhatARealFileTakes)
     for (int i = 0; i < 256 * 256; ++i)
         grey.push_back(static_cast<std::uint8_t>((i * 7) ^ (i >> 8)));
     file_write(folder_ + "/grey.pgm", grey);
-    const std::vector<std::uint8_t> real = encoded("cjpeg -progressive " + folder_ + "/grey.pgm > {out}", "real.jpg");
+    const std::vector<std::uint8_t> real = encoded("cjpeg -progressive " + shell_quote(folder_ + "/grey.pgm") + " > {out}", "real.jpg");
     RgbPicture picture;
     ASSERT_TRUE(picture_load_bytes(real, picture));
     const long long real_steps = jpeg_decoder_steps();
@@ -231,6 +233,7 @@ struct ManySamples {
     std::uint16_t bits;
     bool tiled;
     bool loads;
+    std::uint32_t tile_side = 16;  // the tile may reach far past the picture
 };
 
 std::vector<std::uint8_t> tiff_many_samples(const ManySamples& shape)
@@ -257,7 +260,8 @@ std::vector<std::uint8_t> tiff_many_samples(const ManySamples& shape)
         {256, 4, side}, {257, 4, side}, {258, 3, shape.bits}, {259, 3, 1},
         {262, 3, 1},    {277, 3, shape.samples}, {284, 3, 1}};
     if (shape.tiled)
-        fields.insert(fields.end(), {{322, 4, side}, {323, 4, side}, {324, 4, 0}, {325, 4, data_size}});
+        fields.insert(fields.end(),
+                      {{322, 4, shape.tile_side}, {323, 4, shape.tile_side}, {324, 4, 0}, {325, 4, data_size}});
     else
         fields.insert(fields.end(), {{273, 4, 0}, {278, 4, side}, {279, 4, data_size}});
     std::sort(fields.begin(), fields.end());
@@ -308,6 +312,76 @@ TEST_F(LibraryDecoders, TiffWithAbsurdlyManySamplesIsRefused)
             ASSERT_EQ(picture.pixels[3 * i + 2], grey) << i;
         }
     }
+}
+
+// With the memory the process can get set small, a file whose decode needs
+// more is refused before anything large is allocated, the library's
+// working memory counted; the same picture in a form that fits loads.
+// Each pair is one picture: the refused form needs more only because of
+// what its library holds while decoding.
+TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
+{
+    std::string header = "P6\n512 512\n255\n";
+    std::vector<std::uint8_t> colour(header.begin(), header.end());
+    for (int i = 0; i < 512 * 512; ++i)
+        colour.insert(colour.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 9), 99});
+    file_write(folder_ + "/colour.ppm", colour);
+    header = "P5\n2048 2048\n255\n";
+    std::vector<std::uint8_t> grey(header.begin(), header.end());
+    for (int i = 0; i < 2048 * 2048; ++i)
+        grey.push_back(static_cast<std::uint8_t>((i >> 3) ^ (i >> 14)));
+    file_write(folder_ + "/grey.pgm", grey);
+
+    // The decode buffer and the view at 100 %: 3 bytes a pixel each.
+    const std::uint64_t own_512 = 512ull * 512 * 6;
+    const std::uint64_t own_2048 = 2048ull * 2048 * 6;
+    const std::uint64_t own_16 = 16ull * 16 * 7;  // the TIFF buffer holds 4 bytes a pixel
+    struct Pair {
+        const char* name;
+        std::vector<std::uint8_t> fits;
+        std::vector<std::uint8_t> refused;
+        std::uint64_t limit;
+    };
+    const Pair pairs[] = {
+        // JPEG 2000 holds 4 bytes a sample of each component: 3 MB here.
+        {"JPEG 2000 against baseline JPEG",
+         encoded("cjpeg " + shell_quote(folder_ + "/colour.ppm") + " > {out}", "colour.jpg"),
+         encoded("opj_compress -i " + shell_quote(folder_ + "/colour.ppm") + " -o {out}.j2k >/dev/null && mv {out}.j2k {out}",
+                 "colour.j2k"),
+         own_512 + (1u << 20)},
+        // A progressive JPEG holds every block's coefficients, 2 bytes a
+        // pixel here.
+        {"progressive against baseline JPEG", encoded("cjpeg " + shell_quote(folder_ + "/grey.pgm") + " > {out}", "grey.jpg"),
+         encoded("cjpeg -progressive " + shell_quote(folder_ + "/grey.pgm") + " > {out}", "grey-progressive.jpg"),
+         own_2048 + 2048ull * 2048},
+        // One 4096 x 4096 tile over 16 x 16 pixels: 48 MB decoded at once.
+        {"TIFF with a tile far larger than the picture", tiff_many_samples({3, 8, true, true}),
+         tiff_many_samples({3, 8, true, true, 4096}), own_16 + (16u << 20)},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        load_memory_limit_set(pair.limit);
+        RgbPicture picture;
+        const bool fits = picture_load_bytes(pair.fits, picture);
+        const bool refused = !picture_load_bytes(pair.refused, picture);
+        load_memory_limit_set(0);
+        EXPECT_TRUE(fits);
+        EXPECT_TRUE(refused);
+        // Both load with memory to spare.
+        EXPECT_TRUE(picture_load_bytes(pair.refused, picture));
+    }
+    // Without any library: the decode buffer and the view alone.
+    BmpFields bmp;
+    bmp.width = 1024;
+    bmp.height = 1024;
+    bmp.rows.assign(1024, std::vector<std::uint8_t>(1024 * 3, 0x40));
+    const std::vector<std::uint8_t> large_bmp = bmp_build(bmp);
+    RgbPicture picture;
+    load_memory_limit_set(1024ull * 1024 * 6 - 1);
+    EXPECT_FALSE(picture_load_bytes(large_bmp, picture));
+    load_memory_limit_set(1024ull * 1024 * 6);
+    EXPECT_TRUE(picture_load_bytes(large_bmp, picture));
+    load_memory_limit_set(0);
 }
 
 TEST_F(LibraryDecoders, TiffDeflateLoadsUnderItsNumberNotUnderTheOldOne)

@@ -1,0 +1,209 @@
+#include "files/load_memory.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program_state.h"
+#include "imageops/view.h"
+#include "toolkit/image_store.h"
+
+namespace {
+
+constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t limit_override = 0;
+
+// A whole decimal number making up all of text, else false ("max" in a
+// control group's file means no limit).
+bool number_read(const std::string& text, std::uint64_t& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+}
+
+// MemAvailable of /proc/meminfo: what the machine can give without
+// swapping, page cache that can be dropped included.
+std::uint64_t machine_available()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    while (in >> key >> kilobytes) {
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return UNLIMITED;
+}
+
+// What RLIMIT_AS leaves beyond the address space already in use.
+std::uint64_t address_space_left()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UNLIMITED;
+    std::ifstream in("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(in >> pages))
+        return limit.rlim_cur;
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+// A mounted control group hierarchy that limits memory.
+struct CgroupMount {
+    std::string root;   // the hierarchy's folder shown at the mount point
+    std::string point;
+    bool unified;       // version 2: memory.max and memory.current
+};
+
+bool option_listed(const std::string& options, const std::string& option)
+{
+    std::istringstream in(options);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (item == option)
+            return true;
+    return false;
+}
+
+std::vector<CgroupMount> cgroup_mounts()
+{
+    std::vector<CgroupMount> mounts;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        std::istringstream before(line.substr(0, dash));
+        std::istringstream after(line.substr(dash + 3));
+        std::string id, parent, device, root, point, type, source, options;
+        if (!(before >> id >> parent >> device >> root >> point) || !(after >> type >> source >> options))
+            continue;
+        if (type == "cgroup2")
+            mounts.push_back({root, point, true});
+        else if (type == "cgroup" && option_listed(options, "memory"))
+            mounts.push_back({root, point, false});
+    }
+    return mounts;
+}
+
+std::uint64_t file_number(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string text;
+    std::uint64_t value = 0;
+    if (!(in >> text) || !number_read(text, value))
+        return UNLIMITED;
+    return value;
+}
+
+// The least that the limits of a group and of every group above it leave.
+std::uint64_t cgroup_left(const CgroupMount& mount, const std::string& group)
+{
+    std::string relative = group;
+    if (mount.root != "/") {
+        if (group.compare(0, mount.root.size(), mount.root) != 0)
+            return UNLIMITED;
+        relative = group.substr(mount.root.size());
+    }
+    const std::string limit_file = mount.unified ? "/memory.max" : "/memory.limit_in_bytes";
+    const std::string usage_file = mount.unified ? "/memory.current" : "/memory.usage_in_bytes";
+    std::uint64_t least = UNLIMITED;
+    for (std::string folder = mount.point + relative;;) {
+        const std::uint64_t limit = file_number(folder + limit_file);
+        if (limit != UNLIMITED) {
+            const std::uint64_t usage = file_number(folder + usage_file);
+            const std::uint64_t left = usage == UNLIMITED ? limit : (limit > usage ? limit - usage : 0);
+            least = std::min(least, left);
+        }
+        const std::size_t slash = folder.find_last_of('/');
+        if (folder.size() <= mount.point.size() || slash == std::string::npos || slash < mount.point.size())
+            break;
+        folder.erase(slash);
+    }
+    return least;
+}
+
+// /proc/self/cgroup names the process's group in each hierarchy: "0::path"
+// for version 2, "id:controllers:path" for version 1.
+std::uint64_t cgroups_left()
+{
+    const std::vector<CgroupMount> mounts = cgroup_mounts();
+    if (mounts.empty())
+        return UNLIMITED;
+    std::ifstream in("/proc/self/cgroup");
+    std::string line;
+    std::uint64_t least = UNLIMITED;
+    while (std::getline(in, line)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string group = line.substr(second + 1);
+        const bool unified = line.compare(0, first, "0") == 0 && controllers.empty();
+        if (!unified && !option_listed(controllers, "memory"))
+            continue;
+        for (const CgroupMount& mount : mounts) {
+            if (mount.unified == unified)
+                least = std::min(least, cgroup_left(mount, group));
+        }
+    }
+    return least;
+}
+
+// The decode buffer and the view made from it.
+std::uint64_t own_bytes(long long width, long long height, ProbeResult layout)
+{
+    const ViewSize view = view_size_at(static_cast<int>(width), static_cast<int>(height), zoom_percent);
+    const std::uint64_t pixel_bytes = layout == PROBE_RGBA32 ? 4 : 3;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * pixel_bytes +
+           static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height) * 3;
+}
+
+std::uint64_t limit_now()
+{
+    return limit_override != 0 ? limit_override : memory_obtainable();
+}
+
+}  // namespace
+
+std::uint64_t memory_obtainable()
+{
+    return std::min({machine_available(), address_space_left(), cgroups_left()});
+}
+
+void load_memory_limit_set(std::uint64_t bytes)
+{
+    limit_override = bytes;
+}
+
+std::uint64_t load_memory_for_library(long long width, long long height, ProbeResult layout)
+{
+    if (!image_size_is_valid(width, height))
+        return 0;
+    const std::uint64_t obtainable = limit_now();
+    const std::uint64_t own = own_bytes(width, height, layout);
+    return obtainable > own ? obtainable - own : 0;
+}
+
+bool load_memory_fits(long long width, long long height, ProbeResult layout, std::uint64_t library_bytes)
+{
+    if (!image_size_is_valid(width, height))
+        return false;
+    const std::uint64_t obtainable = limit_now();
+    const std::uint64_t own = own_bytes(width, height, layout);
+    return own <= obtainable && library_bytes <= obtainable - own;
+}

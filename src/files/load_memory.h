@@ -1,0 +1,28 @@
+// The memory a load may take, worked out before anything large is
+// allocated: a small file can declare a picture, or ask a library for
+// working memory, far beyond what the machine has.
+#pragma once
+
+#include <cstdint>
+
+#include "files/decoder_list.h"
+
+// The most bytes the process can still get: the least of the memory the
+// machine has available, what its address space limit (RLIMIT_AS) leaves
+// and what the memory limits of its control groups leave. UINT64_MAX when
+// none of them can be read.
+std::uint64_t memory_obtainable();
+
+// Loads take this many bytes as what the process can get, instead of
+// asking the system; 0 asks the system again.
+void load_memory_limit_set(std::uint64_t bytes);
+
+// The memory left for a decoder's library while it decodes a width x
+// height picture into a decode buffer of the layout: what the process can
+// get less that buffer and the view made from it. 0 when those alone do
+// not fit.
+std::uint64_t load_memory_for_library(long long width, long long height, ProbeResult layout);
+
+// Whether the decode buffer, the view and library_bytes of the library's
+// working memory all fit.
+bool load_memory_fits(long long width, long long height, ProbeResult layout, std::uint64_t library_bytes);
