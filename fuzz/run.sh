@@ -44,7 +44,9 @@ flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
 sources=(files/image_load files/decoder_list files/bmp_reader files/tga_decoder
          files/jpeg_decoder files/j2k_decoder files/png_decoder files/tiff_decoder
          files/image_formats files/image_save files/encoder_list files/bmp_writer
-         files/jpeg_encoder files/png_encoder files/atomic_file toolkit/image_store)
+         files/jpeg_encoder files/png_encoder files/atomic_file files/load_memory
+         imageops/view imageops/resample_raw imageops/simd_level app/program_state
+         toolkit/image_store)
 
 mkdir -p "$work/objects" "$work/seeds" "$work/corpus" "$work/crashes" "$work/logs"
 
