@@ -33,9 +33,9 @@ bool number_read(const std::string& text, std::uint64_t& value)
 
 // MemAvailable of /proc/meminfo: what the machine can give without
 // swapping, page cache that can be dropped included.
-std::uint64_t machine_available()
+std::uint64_t machine_available(const std::string& root)
 {
-    std::ifstream in("/proc/meminfo");
+    std::ifstream in(root + "/proc/meminfo");
     std::string key;
     std::uint64_t kilobytes = 0;
     while (in >> key >> kilobytes) {
@@ -77,10 +77,10 @@ bool option_listed(const std::string& options, const std::string& option)
     return false;
 }
 
-std::vector<CgroupMount> cgroup_mounts()
+std::vector<CgroupMount> cgroup_mounts(const std::string& root)
 {
     std::vector<CgroupMount> mounts;
-    std::ifstream in("/proc/self/mountinfo");
+    std::ifstream in(root + "/proc/self/mountinfo");
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t dash = line.find(" - ");
@@ -88,13 +88,13 @@ std::vector<CgroupMount> cgroup_mounts()
             continue;
         std::istringstream before(line.substr(0, dash));
         std::istringstream after(line.substr(dash + 3));
-        std::string id, parent, device, root, point, type, source, options;
-        if (!(before >> id >> parent >> device >> root >> point) || !(after >> type >> source >> options))
+        std::string id, parent, device, folder, point, type, source, options;
+        if (!(before >> id >> parent >> device >> folder >> point) || !(after >> type >> source >> options))
             continue;
         if (type == "cgroup2")
-            mounts.push_back({root, point, true});
+            mounts.push_back({folder, point, true});
         else if (type == "cgroup" && option_listed(options, "memory"))
-            mounts.push_back({root, point, false});
+            mounts.push_back({folder, point, false});
     }
     return mounts;
 }
@@ -110,7 +110,7 @@ std::uint64_t file_number(const std::string& path)
 }
 
 // The least that the limits of a group and of every group above it leave.
-std::uint64_t cgroup_left(const CgroupMount& mount, const std::string& group)
+std::uint64_t cgroup_left(const std::string& root, const CgroupMount& mount, const std::string& group)
 {
     std::string relative = group;
     if (mount.root != "/") {
@@ -121,7 +121,8 @@ std::uint64_t cgroup_left(const CgroupMount& mount, const std::string& group)
     const std::string limit_file = mount.unified ? "/memory.max" : "/memory.limit_in_bytes";
     const std::string usage_file = mount.unified ? "/memory.current" : "/memory.usage_in_bytes";
     std::uint64_t least = UNLIMITED;
-    for (std::string folder = mount.point + relative;;) {
+    const std::string top = root + mount.point;
+    for (std::string folder = top + relative;;) {
         const std::uint64_t limit = file_number(folder + limit_file);
         if (limit != UNLIMITED) {
             const std::uint64_t usage = file_number(folder + usage_file);
@@ -129,7 +130,7 @@ std::uint64_t cgroup_left(const CgroupMount& mount, const std::string& group)
             least = std::min(least, left);
         }
         const std::size_t slash = folder.find_last_of('/');
-        if (folder.size() <= mount.point.size() || slash == std::string::npos || slash < mount.point.size())
+        if (folder.size() <= top.size() || slash == std::string::npos || slash < top.size())
             break;
         folder.erase(slash);
     }
@@ -138,12 +139,12 @@ std::uint64_t cgroup_left(const CgroupMount& mount, const std::string& group)
 
 // /proc/self/cgroup names the process's group in each hierarchy: "0::path"
 // for version 2, "id:controllers:path" for version 1.
-std::uint64_t cgroups_left()
+std::uint64_t cgroups_left(const std::string& root)
 {
-    const std::vector<CgroupMount> mounts = cgroup_mounts();
+    const std::vector<CgroupMount> mounts = cgroup_mounts(root);
     if (mounts.empty())
         return UNLIMITED;
-    std::ifstream in("/proc/self/cgroup");
+    std::ifstream in(root + "/proc/self/cgroup");
     std::string line;
     std::uint64_t least = UNLIMITED;
     while (std::getline(in, line)) {
@@ -158,7 +159,7 @@ std::uint64_t cgroups_left()
             continue;
         for (const CgroupMount& mount : mounts) {
             if (mount.unified == unified)
-                least = std::min(least, cgroup_left(mount, group));
+                least = std::min(least, cgroup_left(root, mount, group));
         }
     }
     return least;
@@ -182,7 +183,12 @@ std::uint64_t limit_now()
 
 std::uint64_t memory_obtainable()
 {
-    return std::min({machine_available(), address_space_left(), cgroups_left()});
+    return memory_obtainable_under("");
+}
+
+std::uint64_t memory_obtainable_under(const std::string& root)
+{
+    return std::min({machine_available(root), address_space_left(), cgroups_left(root)});
 }
 
 void load_memory_limit_set(std::uint64_t bytes)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/decoder_list.h"
 
@@ -12,6 +13,10 @@
 // and what the memory limits of its control groups leave. UINT64_MAX when
 // none of them can be read.
 std::uint64_t memory_obtainable();
+// The same with /proc and the control group folders read under root, a
+// folder laid out like "/" ("" is "/" itself). The address space limit is
+// the process's own.
+std::uint64_t memory_obtainable_under(const std::string& root);
 
 // Loads take this many bytes as what the process can get, instead of
 // asking the system; 0 asks the system again.

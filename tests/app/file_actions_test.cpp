@@ -13,6 +13,7 @@
 #include "app/program_state.h"
 #include "app_fixture.h"
 #include "files/atomic_file_fault.h"
+#include "files/load_memory.h"
 #include "files/save_action.h"
 #include "modal_answers.h"
 #include "support/hang_guard.h"
@@ -185,6 +186,21 @@ TEST_F(FileActions, NamedPipeIsRefusedWithoutWaiting)
     ASSERT_EQ(script.seen().size(), 1u);
     EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
     EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+}
+
+// A picture needing more memory than the editor can get is refused with the
+// same box, before its pixels are allocated.
+TEST_F(FileActions, PictureBeyondTheMemoryLeftIsRefused)
+{
+    write_file(path("small.bmp"), small_bmp());
+    load_memory_limit_set(17);  // 3 x 2 pixels of 3 bytes take 18
+    const auto refused = open(path("small.bmp"), {{ModalKind::MESSAGE_BOX, ""}});
+    load_memory_limit_set(0);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[1].text, "Couldn't load the image-- open");
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+    EXPECT_EQ(open(path("small.bmp")).size(), 1u);
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
 }
 
 TEST_F(FileActions, ResetAfterTheFileWentEmptiesTheImage)

@@ -111,4 +111,63 @@ TEST_F(ImageLoad, AddressSpaceLimitBoundsTheMemoryALoadMayTake)
     EXPECT_GT(obtainable, headroom / 2);
 }
 
+// Control groups, as /proc and /sys show them, laid out in a folder: the
+// least that any group's limit leaves, from the process's own group up to
+// the mount point, and what the machine has available, bound the memory.
+TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
+{
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    if (limit.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "an address space limit is set";
+    const std::string meminfo = "MemTotal:       16000000 kB\nMemFree: 100 kB\nMemAvailable:    8000000 kB\n";
+    const std::string v1_mount = "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+    const std::string v2_mount = "42 32 0:39 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
+    const std::string cpu_mount = "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n";
+    struct Tree {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // path under the root, text
+        std::uint64_t obtainable;
+    };
+    const Tree trees[] = {
+        {"no control groups", {{"/proc/meminfo", meminfo}}, 8000000ull * 1024},
+        {"version 2: the parent's limit leaves least",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", cpu_mount + v2_mount},
+          {"/proc/self/cgroup", "0::/user.slice/app\n"},
+          {"/sys/fs/cgroup/user.slice/app/memory.max", "max\n"},
+          {"/sys/fs/cgroup/user.slice/app/memory.current", "5000\n"},
+          {"/sys/fs/cgroup/user.slice/memory.max", "3000000000\n"},
+          {"/sys/fs/cgroup/user.slice/memory.current", "1000000000\n"}},
+         2000000000},
+        {"version 1: the group's own limit, the parent unlimited",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", cpu_mount + v1_mount},
+          {"/proc/self/cgroup", "5:cpu:/elsewhere\n4:memory:/box/inner\n0::/\n"},
+          {"/sys/fs/cgroup/memory/box/inner/memory.limit_in_bytes", "600000000\n"},
+          {"/sys/fs/cgroup/memory/box/inner/memory.usage_in_bytes", "100000000\n"},
+          {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "9223372036854771712\n"},
+          {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "100000000\n"},
+          {"/sys/fs/cgroup/cpu/elsewhere/memory.limit_in_bytes", "1\n"}},
+         500000000},
+        {"version 1 mounted from the group's own folder, over its limit",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", "36 32 0:33 /box /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n"},
+          {"/proc/self/cgroup", "4:memory:/box/inner\n"},
+          {"/sys/fs/cgroup/memory/inner/memory.limit_in_bytes", "700000000\n"},
+          {"/sys/fs/cgroup/memory/inner/memory.usage_in_bytes", "800000000\n"}},
+         0},
+    };
+    for (const Tree& tree : trees) {
+        SCOPED_TRACE(tree.name);
+        const std::string root = scratch_folder() + "/root";
+        std::filesystem::remove_all(root);
+        for (const auto& [path, text] : tree.files) {
+            std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+            file_write(root + path, std::vector<std::uint8_t>(text.begin(), text.end()));
+        }
+        EXPECT_EQ(memory_obtainable_under(root), tree.obtainable);
+    }
+}
+
 }  // namespace
