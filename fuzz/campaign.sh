@@ -13,7 +13,7 @@ usage="usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER [TARGET...]]"
 seconds=${1:?$usage}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${2:-$root/build-fuzz}" && cd "${2:-$root/build-fuzz}" && pwd)
-# shellcheck source=targets.sh
+# shellcheck source=SCRIPTDIR/targets.sh
 . "$root/fuzz/targets.sh"
 targets=("${fuzz_targets[@]}")
 if [ $# -gt 2 ]; then

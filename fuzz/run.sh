@@ -20,7 +20,7 @@ trap 'echo "fuzz/run.sh: failed at line $LINENO" >&4' ERR
 seconds=${1:?usage: fuzz/run.sh SECONDS_PER_TARGET [WORK_FOLDER]}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${2:-$root/build-fuzz}" && cd "${2:-$root/build-fuzz}" && pwd)
-# shellcheck source=targets.sh
+# shellcheck source=SCRIPTDIR/targets.sh
 . "$root/fuzz/targets.sh"
 corpora=${BRIVANE_CORPORA:-$root/../shared/corpora}
 required=${BRIVANE_REQUIRE_ALL:-}
