@@ -5,10 +5,10 @@
 // empty and only the BMP reader, always tried first, reads the input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "files/decoder_list.h"
 #include "files/image_load.h"
+#include "fuzz_support.h"
 #include "toolkit/image_store.h"
 
 // Headers can ask for pictures of a billion pixels; a million is
@@ -17,10 +17,7 @@ constexpr long long FUZZ_PIXEL_LIMIT = 1 << 20;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    image_store_init();
-    // The store keeps released blocks for reuse; shut down, it frees them
-    // before the leak check at exit would count them.
-    std::atexit(image_store_shutdown);
+    fuzz_store_init();
     decoder_pixel_limit_set(FUZZ_PIXEL_LIMIT);
 #ifdef FUZZ_REGISTER
     FUZZ_REGISTER();

@@ -5,9 +5,7 @@
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
-#include "files/decoder_list.h"
-#include "files/jpeg_encoder.h"
-#include "files/png_encoder.h"
+#include "files/image_formats.h"
 #include "text/catalogue.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
@@ -25,14 +23,7 @@ bool program_startup(int* argc, char*** argv)
     window_table_init();
     menu_table_init();
     zoom_percent = 100.0f;
-    // Readers are tried in the order of registration.
-    jpeg_decoder_register();
-    jpeg_encoder_register();
-    j2k_decoder_register();
-    png_decoder_register();
-    png_encoder_register();
-    tga_decoder_register();
-    tiff_decoder_register();
+    image_formats_register();
     current_path.clear();
     save_path.clear();
     jpeg_quality = 0;
