@@ -42,6 +42,19 @@ bench_scratch() {
 }
 
 # The photo-like test image at WIDTH x HEIGHT as a binary PPM at PATH.
+# bench_display FOLDER: a private Xvfb for the rest of the script, stopped
+# at its end. Xvfb picks a free display itself and writes its number once
+# it accepts clients, so neither a busy number nor a slow start can trip
+# the runs.
+bench_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
+  bench_xvfb=$!
+  bench_on_exit 'kill $bench_xvfb 2>/dev/null'
+  for _ in $(seq 300); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -1 "$1/display")"
+}
+
 bench_photo() { "$bench_bin/imageops_bench" --write-ppm "$1" "$2" "$3"; }
 
 # The ImageMagick binary itself, not a wrapper whose start-up adds noise.

@@ -12,14 +12,7 @@ bench_begin
 bench_build brivane startup_watch minimal_gtk_window
 bench_scratch startup
 
-# Xvfb picks a free display itself and writes its number once it accepts
-# clients, so neither a busy number nor a slow start can trip the runs.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-bench_on_exit 'kill $xvfb 2>/dev/null'
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+bench_display "$work"
 
 echo "start-up: $runs runs each..." >&2
 : >"$work/floor"

@@ -69,12 +69,7 @@ fi
 
 # A private Xvfb, a private home whose file chooser starts with its
 # location field in the folder of the pictures.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-bench_on_exit 'kill $xvfb 2>/dev/null'
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+bench_display "$work"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME/.config/gtk-2.0" "$HOME/.local/share"
 printf '[Filechooser Settings]\nLocationMode=filename-entry\nStartupMode=cwd\n' \
