@@ -51,12 +51,14 @@ run_build plain build
 
 # What was skipped and why, then one line per build, last of all.
 echo
-skipped=0
+# The hint only when something the machine lacks was skipped, not for the
+# vector levels a processor does not have.
+lacking=0
 for summary in "${summaries[@]}"; do
   sed '$d' <<<"$summary"
-  grep -q ', 0 skipped$' <<<"$(tail -n 1 <<<"$summary")" || skipped=1
+  grep -q -e 'public test images' -e "Debian's archive" <<<"$summary" && lacking=1
 done
-if [ $skipped -eq 1 ]; then
+if [ $lacking -eq 1 ]; then
   echo "To run the tests that need the public test images, set BRIVANE_CORPORA to their folder"
   echo "(by default shared/corpora beside this checkout, $(cd .. && pwd)/shared/corpora);"
   echo "BRIVANE_REQUIRE_ALL=1 makes every missing image or archive a failure."
