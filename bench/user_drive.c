@@ -263,27 +263,27 @@ static void focus(const char* title)
 }
 
 /* One key with its modifiers, pressed and released. */
-static void key_send(const char* spec)
+static void key_send(const char* chord)
 {
     KeyCode modifiers[2];
     int modifier_count = 0;
     for (;;) {
-        if (strncmp(spec, "ctrl+", 5) == 0) {
+        if (strncmp(chord, "ctrl+", 5) == 0) {
             modifiers[modifier_count++] = XKeysymToKeycode(display, XK_Control_L);
-            spec += 5;
-        } else if (strncmp(spec, "shift+", 6) == 0) {
+            chord += 5;
+        } else if (strncmp(chord, "shift+", 6) == 0) {
             modifiers[modifier_count++] = XKeysymToKeycode(display, XK_Shift_L);
-            spec += 6;
+            chord += 6;
         } else {
             break;
         }
         if (modifier_count == 2)
             break;
     }
-    const KeySym sym = XStringToKeysym(spec);
+    const KeySym sym = XStringToKeysym(chord);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
     if (!code) {
-        fprintf(stderr, "user_drive: no key %s\n", spec);
+        fprintf(stderr, "user_drive: no key %s\n", chord);
         die("unknown key");
     }
     for (int i = 0; i < modifier_count; ++i)
