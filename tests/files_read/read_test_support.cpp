@@ -458,47 +458,54 @@ void sanitizer_report_to(int fd)
         __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
 }
 
-}  // namespace
-
-StderrSilenced::StderrSilenced() : saved_(::dup(2))
+// Points the standard error stream at target (the sanitizers' reports keep
+// going to the real one) and returns a copy of the real one, or -1.
+int stderr_divert(int target)
 {
     std::fflush(stderr);
-    if (saved_ >= 0)
-        sanitizer_report_to(saved_);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        ::dup2(null, 2);
-        ::close(null);
+    const int saved = ::dup(2);
+    if (saved >= 0)
+        sanitizer_report_to(saved);
+    if (target >= 0)
+        ::dup2(target, 2);
+    return saved;
+}
+
+void stderr_restore(int saved)
+{
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::dup2(saved, 2);
+        ::close(saved);
+        sanitizer_report_to(2);
     }
+}
+
+int null_output()
+{
+    return ::open("/dev/null", O_WRONLY);
+}
+
+}  // namespace
+
+StderrSilenced::StderrSilenced() : null_(null_output()), saved_(stderr_divert(null_))
+{
 }
 
 StderrSilenced::~StderrSilenced()
 {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        sanitizer_report_to(2);
-    }
+    stderr_restore(saved_);
+    if (null_ >= 0)
+        ::close(null_);
 }
 
-StderrCaptured::StderrCaptured() : saved_(::dup(2)), file_(std::tmpfile())
+StderrCaptured::StderrCaptured() : file_(std::tmpfile()), saved_(stderr_divert(file_ ? ::fileno(file_) : -1))
 {
-    std::fflush(stderr);
-    if (saved_ >= 0)
-        sanitizer_report_to(saved_);
-    if (file_)
-        ::dup2(::fileno(file_), 2);
 }
 
 StderrCaptured::~StderrCaptured()
 {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        sanitizer_report_to(2);
-    }
+    stderr_restore(saved_);
     if (file_)
         std::fclose(file_);
 }

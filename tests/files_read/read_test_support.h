@@ -110,6 +110,7 @@ public:
     StderrSilenced& operator=(const StderrSilenced&) = delete;
 
 private:
+    int null_;
     int saved_;
 };
 
@@ -126,6 +127,6 @@ public:
     std::string text();
 
 private:
-    int saved_;
     std::FILE* file_;
+    int saved_;
 };
