@@ -91,6 +91,15 @@ protected:
         return run_command(MENU_OPEN, std::move(more));
     }
 
+    // Clicks Reset, answering the boxes it shows; returns what was shown.
+    std::vector<ModalSeen> reset(std::vector<ModalAnswer> answers = {})
+    {
+        ModalAnswers script(std::move(answers));
+        gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
+        run_until_idle();
+        return script.seen();
+    }
+
     std::string folder_;
 };
 
@@ -128,8 +137,7 @@ TEST_F(FileActions, CancelKeepsTheImageButForgetsThePath)
     EXPECT_EQ(current_path, "");
     EXPECT_EQ(image_width(WORK_IMAGE), 3);
     // Reset now has nothing to reload.
-    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
-    run_until_idle();
+    reset();
     EXPECT_EQ(image_width(WORK_IMAGE), 3);
 }
 
@@ -180,11 +188,9 @@ TEST_F(FileActions, NamedPipeIsRefusedWithoutWaiting)
     open(path("small.bmp"));
     ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
     ASSERT_EQ(rename(path("photo.png").c_str(), path("small.bmp").c_str()), 0);
-    ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
-    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
-    run_until_idle();
-    ASSERT_EQ(script.seen().size(), 1u);
-    EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
+    const auto reset_seen = reset({{ModalKind::MESSAGE_BOX, ""}});
+    ASSERT_EQ(reset_seen.size(), 1u);
+    EXPECT_EQ(reset_seen[0].text, "Couldn't load the image-- reset");
     EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
 }
 
@@ -208,11 +214,9 @@ TEST_F(FileActions, ResetAfterTheFileWentEmptiesTheImage)
     write_file(path("small.bmp"), small_bmp());
     open(path("small.bmp"));
     unlink(path("small.bmp").c_str());
-    ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
-    gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
-    run_until_idle();
-    ASSERT_EQ(script.seen().size(), 1u);
-    EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");
+    const auto seen = reset({{ModalKind::MESSAGE_BOX, ""}});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Couldn't load the image-- reset");
     EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
 }
 
