@@ -178,32 +178,36 @@ bool image_size_is_valid(long long width, long long height)
     return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE;
 }
 
-PixelBuffer pixel_buffer_allocate(int width, int height)
-{
-    if (!image_size_is_valid(width, height))
-        return nullptr;
-    const std::size_t bytes = pixel_bytes(width, height);
-    if (std::uint8_t* spare = spare_block_take(bytes))
-        return PixelBuffer(spare);
-    PixelBuffer pixels(static_cast<std::uint8_t*>(std::malloc(bytes)));
-    if (pixels && bytes >= SPARE_MIN_BYTES)
-        huge_pages_advise(pixels.get(), bytes);
-    return pixels;
-}
+namespace {
 
-PixelBuffer pixel_buffer_allocate_zeroed(int width, int height)
+// A spare block when one fits, else fresh memory; zeroed on request, where
+// fresh pages from calloc are zero already and are not written.
+PixelBuffer pixel_block(int width, int height, bool zeroed)
 {
     if (!image_size_is_valid(width, height))
         return nullptr;
     const std::size_t bytes = pixel_bytes(width, height);
     if (std::uint8_t* spare = spare_block_take(bytes)) {
-        std::memset(spare, 0, bytes);
+        if (zeroed)
+            std::memset(spare, 0, bytes);
         return PixelBuffer(spare);
     }
-    PixelBuffer pixels(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    PixelBuffer pixels(static_cast<std::uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes)));
     if (pixels && bytes >= SPARE_MIN_BYTES)
         huge_pages_advise(pixels.get(), bytes);
     return pixels;
+}
+
+}  // namespace
+
+PixelBuffer pixel_buffer_allocate(int width, int height)
+{
+    return pixel_block(width, height, false);
+}
+
+PixelBuffer pixel_buffer_allocate_zeroed(int width, int height)
+{
+    return pixel_block(width, height, true);
 }
 
 void pixel_buffer_release(PixelBuffer pixels, int width, int height)
