@@ -203,12 +203,15 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     jpeg_calc_output_dimensions(&s->info);
     const long long width = s->info.output_width;
     const long long height = s->info.output_height;
-    if (s->info.out_color_components != (s->cmyk ? 4 : 3) || !decoder_size_is_acceptable(width, height) ||
-        !load_memory_fits(width, height, PROBE_RGB24, working_memory(&s->info)))
+    if (s->info.out_color_components != (s->cmyk ? 4 : 3) || !decoder_size_is_acceptable(width, height))
         return false;
-    // The library checks its large arrays against this too.
-    s->info.mem->max_memory_to_use = static_cast<long>(
-        std::min<std::uint64_t>(load_memory_for_library(width, height, PROBE_RGB24), LONG_MAX));
+    // What is left beside the decode buffer and the view; the library's
+    // working memory (never none) must fit in it, and the library checks
+    // its large arrays against it too.
+    const std::uint64_t for_library = load_memory_for_library(width, height, PROBE_RGB24);
+    if (working_memory(&s->info) > for_library)
+        return false;
+    s->info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(for_library, LONG_MAX));
     // A progressive file is read whole here.
     jpeg_start_decompress(&s->info);
     return true;
