@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "app/main_window.h"
 #include "app/object_numbers.h"
@@ -147,7 +148,11 @@ void zoom_set(int percent)
         menu_item_set_checked(MAIN_MENU, item, 0);
     if (const int item = zoom_item_of(percent))
         menu_item_set_checked(MAIN_MENU, item, 1);
-    BusyCursor busy;
+    // Without a picture the layout is instant: the busy cursor would only
+    // load the cursor theme, which the first layout at start-up would pay for.
+    std::optional<BusyCursor> busy;
+    if (image_is_valid(WORK_IMAGE))
+        busy.emplace();
     main_window_layout();
 }
 
