@@ -369,7 +369,10 @@ int scroll_area_gadget(int number, int x, int y, int width, int height, int inne
     gtk_scrolled_window_set_shadow_type(scrolled,
                                         (flags & SCROLL_AREA_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
     record->inner_area = gtk_fixed_new();
-    gtk_widget_set_size_request(record->inner_area, inner_width, inner_height);
+    // An inner size of 0 sets no size: the inner area grows with its
+    // gadgets, so the area scrolls over all of them.
+    gtk_widget_set_size_request(record->inner_area, inner_width > 0 ? inner_width : -1,
+                                inner_height > 0 ? inner_height : -1);
     gtk_scrolled_window_add_with_viewport(scrolled, record->inner_area);
     gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(scrolled))),
                                  GTK_SHADOW_NONE);
