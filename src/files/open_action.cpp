@@ -21,8 +21,8 @@ bool work_image_load(const std::string& path)
         image_free(WORK_IMAGE);
     if (!image_load(WORK_IMAGE, path))
         return false;
+    // The layout shows the new picture at the current zoom.
     main_window_layout();
-    gadget_state_set(VIEW_GADGET, image_handle(view_image_exists() ? VIEW_IMAGE : WORK_IMAGE));
     return true;
 }
 
