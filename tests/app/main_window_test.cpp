@@ -10,6 +10,7 @@
 #include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "app_fixture.h"
+#include "imageops/mirror_rotate.h"
 #include "imageops/resample_raw.h"
 #include "imageops/view.h"
 #include "toolkit/gadgets.h"
@@ -333,7 +334,9 @@ TEST_F(ZoomedView, ShowsTheReferenceResampleWhereverScrolled)
     expect_shown_as_reference(53, 41, "50 %");
 }
 
-// An operation at a zoom changes what is shown, at the same size.
+// What is shown follows an operation at a zoom: one that changes the pixels
+// in place, and a quarter turn, which makes a new image of another size,
+// followed by the layout that ends its dialog.
 TEST_F(ZoomedView, FollowsAnOperation)
 {
     load_random_image(1601, 1201);
@@ -341,6 +344,11 @@ TEST_F(ZoomedView, FollowsAnOperation)
     expect_shown_as_reference(411, 333, "before");
     choose_menu_item(MENU_BLACK_WHITE);
     expect_shown_as_reference(411, 333, "after black and white");
+    mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+    main_window_layout();
+    ASSERT_EQ(shown_size().width, 2402);
+    ASSERT_EQ(shown_size().height, 3202);
+    expect_shown_as_reference(411, 333, "after a quarter turn");
 }
 
 using Maximise = EditorTest;
