@@ -207,4 +207,3 @@ void resample_raw_reference(const std::uint8_t* source, int old_w, int old_h, st
         }
     }
 }
-

@@ -105,7 +105,7 @@ alignas(64) std::uint8_t paint_band[PAINT_BAND_BYTES];
 void picture_paint(GdkDrawable* drawable, GdkGC* gc, const GadgetRecord& record,
                    const GdkRectangle& area)
 {
-    // The widest picture's row (32767 pixels) fits the band many times over.
+    // The widest picture's row (32767 pixels) fits the band ten times over.
     const std::size_t stride = static_cast<std::size_t>(area.width) * 3;
     const int band_rows = static_cast<int>(PAINT_BAND_BYTES / stride);
     for (int y = area.y; y < area.y + area.height; y += band_rows) {
