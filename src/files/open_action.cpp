@@ -1,15 +1,12 @@
 #include "files/open_action.h"
 
 #include "app/main_window.h"
-#include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "files/image_load.h"
-#include "imageops/view.h"
 #include "text/catalogue.h"
 #include "toolkit/boxes.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/file_dialog.h"
-#include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 
 namespace {
