@@ -149,8 +149,16 @@ void main_window_layout()
     gadget_resize(ZOOM_COMBO, window_width(MAIN_WINDOW) - 200, window_height(MAIN_WINDOW) - 70,
                   TOOLKIT_KEEP, TOOLKIT_KEEP);
     view_render();
-    if (view_image_exists())
+    if (!view_image_exists())
+        return;
+    // Unscaled, the gadget shows the image's own pixels; zoomed, it paints
+    // only what is exposed, so no zoomed copy is ever made whole.
+    if (view_is_unscaled()) {
         gadget_state_set(VIEW_GADGET, image_handle(VIEW_IMAGE));
+    } else {
+        const ViewSize shown = view_shown_size();
+        gadget_painter_set(VIEW_GADGET, shown.width, shown.height, view_paint, nullptr);
+    }
 }
 
 void maximize_mark_update()

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
-#include "imageops/view.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -165,16 +163,13 @@ std::uint64_t cgroups_left(const std::string& root)
     return least;
 }
 
-// The decode buffer, which becomes the image, and the view made from it;
-// unscaled, the view shows the image's own pixels and needs nothing more.
+// The decode buffer, which becomes the image. The view needs nothing more:
+// it shows the image's own pixels and paints a zoomed picture a small band
+// at a time.
 std::uint64_t own_bytes(long long width, long long height, ProbeResult layout)
 {
-    const ViewSize view = view_size_at(static_cast<int>(width), static_cast<int>(height), zoom_percent);
     const std::uint64_t pixel_bytes = layout == PROBE_RGBA32 ? 4 : 3;
-    const bool unscaled = view.width == width && view.height == height;
-    const std::uint64_t view_bytes =
-        unscaled ? 0 : static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height) * 3;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * pixel_bytes + view_bytes;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * pixel_bytes;
 }
 
 std::uint64_t limit_now()

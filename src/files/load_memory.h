@@ -24,10 +24,10 @@ void load_memory_limit_set(std::uint64_t bytes);
 
 // The memory left for a decoder's library while it decodes a width x
 // height picture into a decode buffer of the layout: what the process can
-// get less that buffer and the view made from it. 0 when those alone do
-// not fit.
+// get less that buffer, which becomes the image. The view takes no memory
+// of its size at any zoom. 0 when the buffer alone does not fit.
 std::uint64_t load_memory_for_library(long long width, long long height, ProbeResult layout);
 
-// Whether the decode buffer, the view and library_bytes of the library's
-// working memory all fit.
+// Whether the decode buffer and library_bytes of the library's working
+// memory both fit.
 bool load_memory_fits(long long width, long long height, ProbeResult layout, std::uint64_t library_bytes);

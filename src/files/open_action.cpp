@@ -1,15 +1,12 @@
 #include "files/open_action.h"
 
 #include "app/main_window.h"
-#include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "files/image_load.h"
-#include "imageops/view.h"
 #include "text/catalogue.h"
 #include "toolkit/boxes.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/file_dialog.h"
-#include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -21,8 +18,8 @@ bool work_image_load(const std::string& path)
         image_free(WORK_IMAGE);
     if (!image_load(WORK_IMAGE, path))
         return false;
+    // The layout shows the new picture at the current zoom.
     main_window_layout();
-    gadget_state_set(VIEW_GADGET, image_handle(view_image_exists() ? VIEW_IMAGE : WORK_IMAGE));
     return true;
 }
 

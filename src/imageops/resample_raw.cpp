@@ -22,14 +22,14 @@ std::int32_t raw_step(int old_size, int new_size)
 namespace {
 
 // Where each output column's pixel starts in a source row: column j reads
-// source column (step / 2 + j * step) >> 16, worked out once for all rows. The accumulator is 64-bit: the step
-// after the last column may leave 32 bits when shrinking to a few pixels;
-// the offsets used never do.
-void column_offsets(int old_w, int new_w, std::uint32_t* offsets)
+// source column (step / 2 + j * step) >> 16, worked out once for all rows,
+// for the columns first .. first + count - 1. The accumulator is 64-bit: the
+// step after the last column may leave 32 bits when shrinking to a few
+// pixels; the offsets used never do.
+void column_offsets(std::int32_t step, int first, int count, std::uint32_t* offsets)
 {
-    const std::int32_t step = raw_step(old_w, new_w);
-    std::int64_t acc = step / 2;
-    for (int j = 0; j < new_w; ++j, acc += step)
+    std::int64_t acc = step / 2 + static_cast<std::int64_t>(first) * step;
+    for (int j = 0; j < count; ++j, acc += step)
         offsets[j] = static_cast<std::uint32_t>((acc >> 16) * 3);
 }
 
@@ -121,47 +121,72 @@ row_gather_avx512(const std::uint8_t* row, std::uint8_t* out, const std::vector<
 
 #endif
 
+// One pixel at a time, for when the column offsets find no memory.
+void rect_pixel_by_pixel(const std::uint8_t* source, int old_w, int old_h, int new_w, int new_h,
+                         RawRect rect, std::uint8_t* target, std::size_t target_stride)
+{
+    const std::int32_t xstep = raw_step(old_w, new_w);
+    const std::int32_t ystep = raw_step(old_h, new_h);
+    for (int i = 0; i < rect.height; ++i) {
+        const std::int64_t sy = (ystep / 2 + static_cast<std::int64_t>(rect.y + i) * ystep) >> 16;
+        for (int j = 0; j < rect.width; ++j) {
+            const std::int64_t sx = (xstep / 2 + static_cast<std::int64_t>(rect.x + j) * xstep) >> 16;
+            std::memcpy(target + static_cast<std::size_t>(i) * target_stride + static_cast<std::size_t>(j) * 3,
+                        source + (static_cast<std::size_t>(sy) * old_w + sx) * 3, 3);
+        }
+    }
+}
+
 }  // namespace
 
 void resample_raw(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target, int new_w,
                   int new_h)
 {
-    const std::unique_ptr<std::uint32_t[]> offsets(new (std::nothrow) std::uint32_t[new_w]);
+    resample_raw_rect(source, old_w, old_h, new_w, new_h, RawRect{0, 0, new_w, new_h}, target,
+                      static_cast<std::size_t>(new_w) * 3);
+}
+
+void resample_raw_rect(const std::uint8_t* source, int old_w, int old_h, int new_w, int new_h,
+                       RawRect rect, std::uint8_t* target, std::size_t target_stride)
+{
+    if (rect.width <= 0 || rect.height <= 0)
+        return;
+    const std::unique_ptr<std::uint32_t[]> offsets(new (std::nothrow) std::uint32_t[rect.width]);
     if (!offsets) {
-        resample_raw_reference(source, old_w, old_h, target, new_w, new_h);
+        rect_pixel_by_pixel(source, old_w, old_h, new_w, new_h, rect, target, target_stride);
         return;
     }
-    [[maybe_unused]] const std::int32_t xstep = raw_step(old_w, new_w);
-    column_offsets(old_w, new_w, offsets.get());
+    const std::int32_t xstep = raw_step(old_w, new_w);
+    column_offsets(xstep, rect.x, rect.width, offsets.get());
     // Offsets never decrease, so the columns whose four-byte read stays
     // inside the row are a prefix.
     const std::size_t row_bytes = static_cast<std::size_t>(old_w) * 3;
     int quad_end = 0;
-    while (quad_end < new_w - 1 && offsets[quad_end] + 4 <= row_bytes)
+    while (quad_end < rect.width - 1 && offsets[quad_end] + 4 <= row_bytes)
         ++quad_end;
 #if defined(__x86_64__)
     std::vector<RawBlock> blocks;
     if (simd_level() >= SIMD_AVX512)
-        blocks = raw_blocks_plan(offsets.get(), new_w, xstep);
+        blocks = raw_blocks_plan(offsets.get(), rect.width, xstep);
 #endif
 
-    const std::size_t out_bytes = static_cast<std::size_t>(new_w) * 3;
+    const std::size_t out_bytes = static_cast<std::size_t>(rect.width) * 3;
     const std::int32_t ystep = raw_step(old_h, new_h);
-    std::int64_t yacc = ystep / 2;
+    std::int64_t yacc = ystep / 2 + static_cast<std::int64_t>(rect.y) * ystep;
     std::int64_t previous = -1;
-    for (int i = 0; i < new_h; ++i, yacc += ystep) {
-        std::uint8_t* out = target + static_cast<std::size_t>(i) * out_bytes;
+    for (int i = 0; i < rect.height; ++i, yacc += ystep) {
+        std::uint8_t* out = target + static_cast<std::size_t>(i) * target_stride;
         const std::int64_t sy = yacc >> 16;
         const std::uint8_t* row = source + static_cast<std::size_t>(sy) * row_bytes;
         // Enlarging repeats source rows: copy the row already made.
         if (sy == previous)
-            std::memcpy(out, out - out_bytes, out_bytes);
+            std::memcpy(out, out - target_stride, out_bytes);
 #if defined(__x86_64__)
         else if (!blocks.empty())
             row_gather_avx512(row, out, blocks);
 #endif
         else
-            row_gather(row, out, offsets.get(), new_w, quad_end);
+            row_gather(row, out, offsets.get(), rect.width, quad_end);
         previous = sy;
     }
 }

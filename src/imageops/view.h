@@ -1,7 +1,14 @@
-// The zoomed copy of the working image that the main window shows.
+// The zoomed view of the working image that the main window shows.
+//
+// VIEW_IMAGE shares WORK_IMAGE's pixels (image_share) at every zoom: it is
+// the picture shown, at its own size. The zoomed picture is never made as a
+// whole; view_paint draws any rectangle of it on demand, the very pixels of
+// VIEW_IMAGE resampled raw to the shown size.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "toolkit/image_store.h"
 
@@ -27,13 +34,22 @@ inline ViewSize view_size_at(int width, int height, float zoom)
     return ViewSize{static_cast<int>(sides[0]), static_cast<int>(sides[1])};
 }
 
-// Makes VIEW_IMAGE a copy of WORK_IMAGE resampled raw to zoom_percent. A zoom
-// that would make the view 0 or less, or larger than the store can hold, in
-// either direction shows the image unscaled. Unscaled, VIEW_IMAGE shares
-// WORK_IMAGE's pixels (image_share) instead of copying them. When neither WORK_IMAGE's
-// content nor the view's size has changed since the last render, and
-// VIEW_IMAGE still holds that render, nothing is done: a window resize does
-// not resample again.
+// When WORK_IMAGE holds an image, VIEW_IMAGE shares its pixels and the
+// shown size becomes its size at zoom_percent (view_size_at). A zoom that
+// would make the view 0 or less, or larger than the store can hold, in
+// either direction shows the image unscaled. Without an image nothing
+// changes.
 void view_render();
 // 1 if VIEW_IMAGE holds an image, else 0.
 int view_image_exists();
+// The size of the picture shown, as of the last render; 0 x 0 before the first.
+ViewSize view_shown_size();
+// True when the picture is shown at VIEW_IMAGE's own size: its pixels can be
+// shown as they are.
+bool view_is_unscaled();
+// Paints the rectangle (x, y, width, height) of the shown picture into rgb,
+// rows of stride bytes (at least width * 3), 3 bytes per pixel. False, with
+// nothing written, when there is no picture or the rectangle leaves it. The
+// first argument is unused: the form of an image gadget's painter.
+bool view_paint(void* data, int x, int y, int width, int height, std::uint8_t* rgb,
+                std::size_t stride);

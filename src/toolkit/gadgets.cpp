@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "toolkit/events.h"
@@ -17,6 +18,10 @@ struct GadgetRecord {
     GtkWidget* container = nullptr;  // the list's container
     GtkWidget* inner_area = nullptr; // scroll area: the container of its gadgets
     GdkPixbuf* image = nullptr;      // image gadget: the image shown, one reference held
+    ImagePainter painter = nullptr;  // image gadget without an image: paints the picture shown
+    void* painter_data = nullptr;
+    int picture_width = 0;           // the size of the painted picture
+    int picture_height = 0;
     gulong changed_handler = 0;      // track bar: blocked while the program sets it
     int window = -1;
     int parent = -1;                 // the scroll area holding it, or -1
@@ -92,20 +97,56 @@ void on_adjustment_changed(GtkAdjustment* adjustment, gpointer data)
     adjustment->step_increment = GPOINTER_TO_INT(data);
 }
 
+// Where a painted picture is drawn, a band of rows at a time: never more
+// memory than this, however large the exposed area.
+const std::size_t PAINT_BAND_BYTES = std::size_t{1} << 20;
+alignas(64) std::uint8_t paint_band[PAINT_BAND_BYTES];
+
+void picture_paint(GdkDrawable* drawable, GdkGC* gc, const GadgetRecord& record,
+                   const GdkRectangle& area)
+{
+    // The widest picture's row (32767 pixels) fits the band ten times over.
+    const std::size_t stride = static_cast<std::size_t>(area.width) * 3;
+    const int band_rows = static_cast<int>(PAINT_BAND_BYTES / stride);
+    for (int y = area.y; y < area.y + area.height; y += band_rows) {
+        const int rows = std::min(band_rows, area.y + area.height - y);
+        if (!record.painter(record.painter_data, area.x, y, area.width, rows, paint_band, stride))
+            return;
+        // Dithered, where the display needs it, as one image drawn from the
+        // picture's corner would be.
+        gdk_draw_rgb_image_dithalign(drawable, gc, area.x, y, area.width, rows,
+                                     GDK_RGB_DITHER_NORMAL, paint_band, static_cast<gint>(stride),
+                                     area.x, y);
+    }
+}
+
 gboolean on_image_expose(GtkWidget* widget, GdkEventExpose* event, gpointer data)
 {
     const GadgetRecord* record = gadget_record(GPOINTER_TO_INT(data));
-    if (!record || !record->image)
+    if (!record || (!record->image && !record->painter))
         return FALSE;
-    GdkRectangle image_area{0, 0, gdk_pixbuf_get_width(record->image),
-                            gdk_pixbuf_get_height(record->image)};
+    GdkRectangle picture_area{0, 0, record->picture_width, record->picture_height};
+    if (record->image)
+        picture_area = GdkRectangle{0, 0, gdk_pixbuf_get_width(record->image),
+                                    gdk_pixbuf_get_height(record->image)};
     GdkRectangle area;
     // Only the exposed part is converted and sent to the display.
-    if (gdk_rectangle_intersect(&event->area, &image_area, &area))
-        gdk_draw_pixbuf(widget->window, widget->style->fg_gc[GTK_STATE_NORMAL], record->image,
-                        area.x, area.y, area.x, area.y, area.width, area.height,
-                        GDK_RGB_DITHER_NORMAL, 0, 0);
+    if (!gdk_rectangle_intersect(&event->area, &picture_area, &area))
+        return TRUE;
+    GdkGC* gc = widget->style->fg_gc[GTK_STATE_NORMAL];
+    if (record->image)
+        gdk_draw_pixbuf(widget->window, gc, record->image, area.x, area.y, area.x, area.y,
+                        area.width, area.height, GDK_RGB_DITHER_NORMAL, 0, 0);
+    else
+        picture_paint(widget->window, gc, *record, area);
     return TRUE;
+}
+
+// The gadget takes the picture's size, so a scroll area scrolls over it.
+void picture_size_take(const GadgetRecord& record, int width, int height)
+{
+    gtk_widget_set_size_request(record.outer, -1, -1);
+    gtk_widget_set_size_request(record.input, width, height);
 }
 
 void container_put(GtkWidget* container, GtkWidget* widget, int x, int y)
@@ -328,7 +369,10 @@ int scroll_area_gadget(int number, int x, int y, int width, int height, int inne
     gtk_scrolled_window_set_shadow_type(scrolled,
                                         (flags & SCROLL_AREA_BORDER) ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
     record->inner_area = gtk_fixed_new();
-    gtk_widget_set_size_request(record->inner_area, inner_width, inner_height);
+    // An inner size of 0 sets no size: the inner area grows with its
+    // gadgets, so the area scrolls over all of them.
+    gtk_widget_set_size_request(record->inner_area, inner_width > 0 ? inner_width : -1,
+                                inner_height > 0 ? inner_height : -1);
     gtk_scrolled_window_add_with_viewport(scrolled, record->inner_area);
     gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(scrolled))),
                                  GTK_SHADOW_NONE);
@@ -418,12 +462,27 @@ int gadget_state_set(int number, GdkPixbuf* image)
     if (record->image)
         g_object_unref(record->image);
     record->image = image;
-    if (image) {
-        // The gadget takes the image's size, so a scroll area scrolls over it.
-        gtk_widget_set_size_request(record->outer, -1, -1);
-        gtk_widget_set_size_request(record->input, gdk_pixbuf_get_width(image),
-                                    gdk_pixbuf_get_height(image));
-    }
+    record->painter = nullptr;
+    record->painter_data = nullptr;
+    if (image)
+        picture_size_take(*record, gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image));
+    gtk_widget_queue_draw(record->input);
+    return 1;
+}
+
+int gadget_painter_set(int number, int width, int height, ImagePainter painter, void* data)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record || record->kind != GADGET_IMAGE || !painter || width <= 0 || height <= 0)
+        return 0;
+    if (record->image)
+        g_object_unref(record->image);
+    record->image = nullptr;
+    record->painter = painter;
+    record->painter_data = data;
+    record->picture_width = width;
+    record->picture_height = height;
+    picture_size_take(*record, width, height);
     gtk_widget_queue_draw(record->input);
     return 1;
 }

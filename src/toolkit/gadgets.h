@@ -6,6 +6,8 @@
 // gadget posts EVENT_GADGET with its number.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
@@ -72,6 +74,15 @@ int gadget_item_add(int number, int position, const std::string& text);
 int gadget_state_set(int number, int state);
 // Image gadget: shows the image (null shows none) and takes its size.
 int gadget_state_set(int number, GdkPixbuf* image);
+// Paints the rectangle (x, y, width, height) of a picture into rgb: rows of
+// stride bytes, 3 bytes (red, green, blue) per pixel. False when there is
+// nothing to paint.
+using ImagePainter = bool (*)(void* data, int x, int y, int width, int height, std::uint8_t* rgb,
+                              std::size_t stride);
+// Image gadget: shows a width x height picture that painter draws, with
+// data, on demand: only the exposed part, a band at a time. The gadget takes
+// the picture's size, as for an image, and is drawn again.
+int gadget_painter_set(int number, int width, int height, ImagePainter painter, void* data);
 int gadget_state_get(int number);
 std::string gadget_text_get(int number);
 int gadget_text_set(int number, const std::string& text);

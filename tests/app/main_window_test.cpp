@@ -1,9 +1,18 @@
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "app/main_loop.h"
+#include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "app_fixture.h"
+#include "imageops/mirror_rotate.h"
+#include "imageops/resample_raw.h"
+#include "imageops/view.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
@@ -19,6 +28,14 @@ bool gadget_visible(int number)
 {
     GtkWidget* widget = gadget_widget(number);
     return widget && gtk_widget_get_visible(widget) && !gadget_is_hidden(number);
+}
+
+// The size of the picture the view gadget shows: the size it asks for.
+GtkRequisition shown_size()
+{
+    GtkRequisition size;
+    gtk_widget_size_request(gadget_widget(VIEW_GADGET), &size);
+    return size;
 }
 
 using FreshStart = EditorTest;
@@ -94,13 +111,13 @@ TEST_F(LanguageSwitch, BringsTheZoomBackTo100)
     load_uniform_image(40, 20, 0x808080);
     choose_menu_item(MENU_ZOOM_150);
     ASSERT_EQ(zoom_percent, 150.0f);
-    ASSERT_EQ(image_width(VIEW_IMAGE), 60);
+    ASSERT_EQ(shown_size().width, 60);
     choose_menu_item(MENU_GERMAN);
     EXPECT_EQ(zoom_percent, 100.0f);
     EXPECT_TRUE(menu_item_shows_mark(MENU_ZOOM_100));
     EXPECT_FALSE(menu_item_shows_mark(MENU_ZOOM_150));
     EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
-    EXPECT_EQ(image_width(VIEW_IMAGE), 40);
+    EXPECT_EQ(shown_size().width, 40);
     EXPECT_TRUE(gadget_visible(ZOOM_COMBO));
 }
 
@@ -147,7 +164,7 @@ TEST_F(Zoom, TypedTextFollowsTheNumberRules)
         for (const ZoomFactor& factor : ZOOM_FACTORS)
             EXPECT_EQ(menu_item_shows_mark(factor.item), factor.item == c.marked_item)
                 << "text \"" << c.text << "\", item " << factor.item;
-        EXPECT_EQ(image_width(VIEW_IMAGE), c.view_width) << "text \"" << c.text << "\"";
+        EXPECT_EQ(shown_size().width, c.view_width) << "text \"" << c.text << "\"";
     }
 }
 
@@ -157,7 +174,7 @@ TEST_F(Zoom, MenuMarksFollowTheZoom)
     for (const ZoomFactor& factor : ZOOM_FACTORS) {
         choose_menu_item(factor.item);
         EXPECT_EQ(zoom_percent, static_cast<float>(factor.percent));
-        EXPECT_EQ(image_width(VIEW_IMAGE), 2 * factor.percent);
+        EXPECT_EQ(shown_size().width, 2 * factor.percent);
         for (const ZoomFactor& other : ZOOM_FACTORS)
             EXPECT_EQ(menu_item_shows_mark(other.item), other.item == factor.item)
                 << "after " << factor.percent << "%, item " << other.item;
@@ -170,11 +187,168 @@ TEST_F(Zoom, ViewGadgetShowsTheZoomedImage)
 {
     load_uniform_image(120, 80, 0x0000FF);
     choose_menu_item(MENU_ZOOM_50);
-    GtkWidget* view = gadget_widget(VIEW_GADGET);
-    GtkRequisition size;
-    gtk_widget_size_request(view, &size);
-    EXPECT_EQ(size.width, 60);
-    EXPECT_EQ(size.height, 40);
+    EXPECT_EQ(shown_size().width, 60);
+    EXPECT_EQ(shown_size().height, 40);
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What the main window really has on the screen, read back from the
+// display after the exposes have run, against the reference resample.
+class ZoomedView : public EditorTest {
+protected:
+    // A window large enough that the visible part of the view is more
+    // than one band of painting.
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        gtk_window_resize(GTK_WINDOW(window_handle(MAIN_WINDOW)), 760, 640);
+        run_until([] { return window_width(MAIN_WINDOW) == 760 && window_height(MAIN_WINDOW) == 640; },
+                  "the larger window");
+    }
+
+    void load_random_image(int width, int height)
+    {
+        std::mt19937 random(41);
+        ASSERT_EQ(image_create(WORK_IMAGE, width, height), 1);
+        std::uint8_t* pixels = image_pixels(WORK_IMAGE);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height * 3; ++i)
+            pixels[i] = static_cast<std::uint8_t>(random() & 255);
+        main_window_layout();
+        run_until_idle();
+    }
+
+    // Scrolls the view as far as it goes towards (x, y) and lets it draw.
+    void scroll_to(double x, double y)
+    {
+        GtkScrolledWindow* area = GTK_SCROLLED_WINDOW(gadget_widget(VIEW_SCROLL_AREA));
+        const std::pair<GtkAdjustment*, double> moves[] = {
+            {gtk_scrolled_window_get_hadjustment(area), x},
+            {gtk_scrolled_window_get_vadjustment(area), y}};
+        for (const auto& [adjustment, value] : moves)
+            gtk_adjustment_set_value(adjustment,
+                                     std::min(value, gtk_adjustment_get_upper(adjustment) -
+                                                         gtk_adjustment_get_page_size(adjustment)));
+        run_until(view_drawn, "the view to be drawn");
+    }
+
+    static bool view_drawn()
+    {
+        GdkWindow* window = gtk_widget_get_window(gadget_widget(VIEW_GADGET));
+        GdkRegion* pending = gdk_window_get_update_area(window);
+        if (!pending)
+            return true;
+        // Taken from the window with the call: give it back to be drawn.
+        gdk_window_invalidate_region(window, pending, FALSE);
+        gdk_region_destroy(pending);
+        return false;
+    }
+
+    // The part of the picture the scroll area shows, in the picture's own
+    // coordinates.
+    static GdkRectangle visible_part()
+    {
+        GtkWidget* view = gadget_widget(VIEW_GADGET);
+        GtkScrolledWindow* area = GTK_SCROLLED_WINDOW(gadget_widget(VIEW_SCROLL_AREA));
+        GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(area);
+        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(area);
+        GtkAllocation place;
+        gtk_widget_get_allocation(view, &place);
+        const GdkRectangle seen{static_cast<int>(gtk_adjustment_get_value(h)) - place.x,
+                                static_cast<int>(gtk_adjustment_get_value(v)) - place.y,
+                                static_cast<int>(gtk_adjustment_get_page_size(h)),
+                                static_cast<int>(gtk_adjustment_get_page_size(v))};
+        const GtkRequisition size = shown_size();
+        const GdkRectangle picture{0, 0, size.width, size.height};
+        GdkRectangle part{0, 0, 0, 0};
+        gdk_rectangle_intersect(&seen, &picture, &part);
+        return part;
+    }
+
+    // The pixels of that part as the screen has them.
+    static Bytes on_screen(const GdkRectangle& part)
+    {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(gadget_widget(VIEW_GADGET)), &x, &y);
+        GdkPixbuf* read = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
+                                                       x + part.x, y + part.y, 0, 0, part.width,
+                                                       part.height);
+        if (!read)
+            return Bytes();
+        Bytes rgb;
+        for (int row = 0; row < part.height; ++row) {
+            const guchar* p = gdk_pixbuf_get_pixels(read) + row * gdk_pixbuf_get_rowstride(read);
+            const int channels = gdk_pixbuf_get_n_channels(read);
+            for (int x = 0; x < part.width; ++x)
+                rgb.insert(rgb.end(), {p[x * channels], p[x * channels + 1], p[x * channels + 2]});
+        }
+        g_object_unref(read);
+        return rgb;
+    }
+
+    // The same part of the whole working image resampled by the reference loop.
+    static Bytes reference_part(const GdkRectangle& part)
+    {
+        const GtkRequisition size = shown_size();
+        const int w = image_width(WORK_IMAGE), h = image_height(WORK_IMAGE);
+        Bytes whole(static_cast<std::size_t>(size.width) * size.height * 3);
+        resample_raw_reference(image_pixels_read(WORK_IMAGE), w, h, whole.data(), size.width,
+                               size.height);
+        Bytes rgb;
+        for (int row = part.y; row < part.y + part.height; ++row) {
+            const auto first = whole.begin() + (static_cast<std::ptrdiff_t>(row) * size.width + part.x) * 3;
+            rgb.insert(rgb.end(), first, first + part.width * 3);
+        }
+        return rgb;
+    }
+
+    // Scrolls to (x, y) and compares what is shown with the reference.
+    void expect_shown_as_reference(double x, double y, const char* what)
+    {
+        scroll_to(x, y);
+        const GdkRectangle part = visible_part();
+        SCOPED_TRACE(what);
+        // More than one band of rows, scrolled into the picture.
+        ASSERT_GT(part.width * part.height * 3, 1 << 20);
+        ASSERT_GT(part.x, 0);
+        ASSERT_GT(part.y, 0);
+        EXPECT_TRUE(on_screen(part) == reference_part(part))
+            << "the part at (" << part.x << ", " << part.y << "), " << part.width << " x "
+            << part.height;
+    }
+};
+
+TEST_F(ZoomedView, ShowsTheReferenceResampleWhereverScrolled)
+{
+    load_random_image(1601, 1201);
+    choose_menu_item(MENU_ZOOM_200);
+    ASSERT_EQ(shown_size().width, 3202);
+    ASSERT_EQ(shown_size().height, 2402);
+    // No zoomed copy is made: the view shows the working image's pixels.
+    EXPECT_EQ(image_handle(VIEW_IMAGE), image_handle(WORK_IMAGE));
+    expect_shown_as_reference(1237, 871, "200 %");
+    expect_shown_as_reference(5000, 5000, "200 %, the far corner");
+    choose_menu_item(MENU_ZOOM_50);
+    ASSERT_EQ(shown_size().width, 800);   // 800.5, tie to even
+    ASSERT_EQ(shown_size().height, 600);  // 600.5
+    expect_shown_as_reference(53, 41, "50 %");
+}
+
+// What is shown follows an operation at a zoom: one that changes the pixels
+// in place, and a quarter turn, which makes a new image of another size,
+// followed by the layout that ends its dialog.
+TEST_F(ZoomedView, FollowsAnOperation)
+{
+    load_random_image(1601, 1201);
+    choose_menu_item(MENU_ZOOM_200);
+    expect_shown_as_reference(411, 333, "before");
+    choose_menu_item(MENU_BLACK_WHITE);
+    expect_shown_as_reference(411, 333, "after black and white");
+    mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+    main_window_layout();
+    ASSERT_EQ(shown_size().width, 2402);
+    ASSERT_EQ(shown_size().height, 3202);
+    expect_shown_as_reference(411, 333, "after a quarter turn");
 }
 
 using Maximise = EditorTest;

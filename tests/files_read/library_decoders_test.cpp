@@ -373,8 +373,8 @@ TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
         // Both load with memory to spare.
         EXPECT_TRUE(picture_load_bytes(pair.refused, picture));
     }
-    // Without any library: the decode buffer alone at 100 %, and the
-    // buffer and a view a quarter its size at 50 %.
+    // Without any library: the decode buffer alone, at any zoom; the view
+    // paints its zoomed picture a band at a time.
     BmpFields bmp;
     bmp.width = 1024;
     bmp.height = 1024;
@@ -384,7 +384,8 @@ TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
         float zoom;
         std::uint64_t bytes;
     };
-    for (const Need need : {Need{100.0f, 1024ull * 1024 * 3}, Need{50.0f, 1024ull * 1024 * 3 + 512ull * 512 * 3}}) {
+    for (const Need need : {Need{100.0f, 1024ull * 1024 * 3}, Need{50.0f, 1024ull * 1024 * 3},
+                            Need{200.0f, 1024ull * 1024 * 3}}) {
         SCOPED_TRACE(need.zoom);
         zoom_percent = need.zoom;
         RgbPicture picture;

@@ -2,6 +2,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstring>
+
 #include "app/program_state.h"
 #include "imageops/mirror_rotate.h"
 #include "imageops/resample_raw.h"
@@ -34,6 +36,37 @@ const ZoomCase zoom_cases[] = {
     {137, 11, 13, 15, 18},
 };
 
+// The rectangle of a whole resample, rows of stride bytes; the bytes past
+// each row's pixels are left as PADDING.
+const std::uint8_t PADDING = 0xA5;
+
+Bytes rectangle_of(const Bytes& whole, int whole_width, RawRect rect, std::size_t stride)
+{
+    Bytes part(stride * rect.height, PADDING);
+    for (int i = 0; i < rect.height; ++i)
+        std::memcpy(part.data() + stride * i,
+                    whole.data() + (static_cast<std::size_t>(rect.y + i) * whole_width + rect.x) * 3,
+                    static_cast<std::size_t>(rect.width) * 3);
+    return part;
+}
+
+// The whole picture the view paints, as one buffer.
+Bytes painted_picture()
+{
+    const ViewSize shown = view_shown_size();
+    Bytes picture(static_cast<std::size_t>(shown.width) * shown.height * 3);
+    EXPECT_TRUE(view_paint(nullptr, 0, 0, shown.width, shown.height, picture.data(),
+                           static_cast<std::size_t>(shown.width) * 3));
+    return picture;
+}
+
+Bytes reference_view(const Bytes& work, int width, int height, ViewSize shown)
+{
+    Bytes expected(static_cast<std::size_t>(shown.width) * shown.height * 3);
+    resample_raw_reference(work.data(), width, height, expected.data(), shown.width, shown.height);
+    return expected;
+}
+
 TEST_F(ViewTest, SizeFollowsTheZoom)
 {
     std::mt19937 random(11);
@@ -43,35 +76,83 @@ TEST_F(ViewTest, SizeFollowsTheZoom)
         zoom_percent = c.zoom;
         view_render();
         ASSERT_EQ(view_image_exists(), 1);
-        EXPECT_EQ(image_width(VIEW_IMAGE), c.view_width) << "zoom " << c.zoom;
-        EXPECT_EQ(image_height(VIEW_IMAGE), c.view_height) << "zoom " << c.zoom;
-        Bytes expected(static_cast<std::size_t>(c.view_width) * c.view_height * 3);
-        resample_raw_reference(work.data(), c.width, c.height, expected.data(), c.view_width,
-                               c.view_height);
-        EXPECT_EQ(slot_bytes(VIEW_IMAGE), expected) << "zoom " << c.zoom;
+        const ViewSize shown = view_shown_size();
+        EXPECT_EQ(shown.width, c.view_width) << "zoom " << c.zoom;
+        EXPECT_EQ(shown.height, c.view_height) << "zoom " << c.zoom;
+        EXPECT_EQ(view_is_unscaled(), c.view_width == c.width && c.view_height == c.height)
+            << "zoom " << c.zoom;
+        // No zoomed copy: the view shows the working image's own pixels.
+        EXPECT_EQ(image_handle(VIEW_IMAGE), image_handle(WORK_IMAGE)) << "zoom " << c.zoom;
+        EXPECT_EQ(painted_picture(), reference_view(work, c.width, c.height, shown))
+            << "zoom " << c.zoom;
     }
+}
+
+// Every rectangle painted, at every vector level, is exactly that part of
+// the whole raw resample: rectangles at each edge and corner, single
+// pixels, rows and columns, into rows with room to spare that stay untouched.
+TEST_F(ViewTest, PaintedRectanglesArePartsOfTheWholeResample)
+{
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {2, 3}, {7, 5}, {61, 37}, {200, 9}, {33, 150}};
+    const float zooms[] = {25, 37, 50, 59, 75, 99, 100, 101, 125, 137, 150, 175, 200};
+    std::mt19937 random(29);
+    int rectangles = 0;
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        for (const Size size : sizes) {
+            const Bytes source = random_pixels(random, size.width, size.height);
+            for (const float zoom : zooms) {
+                const ViewSize to = view_size_at(size.width, size.height, zoom);
+                const Bytes whole = reference_view(source, size.width, size.height, to);
+                const int w = to.width, h = to.height;
+                const RawRect rects[] = {
+                    {0, 0, w, h},
+                    {0, 0, 1, 1},
+                    {w - 1, h - 1, 1, 1},
+                    {w - 1, 0, 1, h},
+                    {0, h - 1, w, 1},
+                    {w / 3, h / 3, (w + 1) / 2, (h + 1) / 2},
+                    {w / 2, h / 2, w - w / 2, h - h / 2},
+                    {1 % w, 1 % h, w - 1 % w, h - 1 % h},
+                };
+                for (const RawRect rect : rects) {
+                    const std::size_t stride = static_cast<std::size_t>(rect.width) * 3 + 5;
+                    Bytes painted(stride * rect.height, PADDING);
+                    resample_raw_rect(source.data(), size.width, size.height, w, h, rect,
+                                      painted.data(), stride);
+                    EXPECT_EQ(painted, rectangle_of(whole, w, rect, stride))
+                        << size_name(size.width, size.height) << " at " << zoom << " %, rectangle ("
+                        << rect.x << ", " << rect.y << ") " << size_name(rect.width, rect.height)
+                        << ", level " << level;
+                    ++rectangles;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rectangles, static_cast<int>(simd_levels().size()) * 6 * 13 * 8);
 }
 
 TEST_F(ViewTest, NoImageNoView)
 {
     view_render();
     EXPECT_EQ(view_image_exists(), 0);
+    std::uint8_t pixel[3] = {};
+    EXPECT_FALSE(view_paint(nullptr, 0, 0, 1, 1, pixel, 3));
 }
 
-// A layout that changes nothing shown keeps the very same view image; any
-// change of the working image's pixels, of the image itself or of the zoom
-// renders again.
-TEST_F(ViewTest, RendersAgainExactlyWhenSomethingShownChanged)
+// After any change of the working image's pixels, of the image itself or of
+// the zoom, and the render that follows, the view paints the new picture.
+// Once the working image is gone (a failed open), the view still paints
+// what it showed.
+TEST_F(ViewTest, PaintsWhatTheLastRenderShows)
 {
     std::mt19937 random(5);
-    const Bytes work = random_pixels(random, 9, 6);
-    slot_fill(WORK_IMAGE, 9, 6, work);
+    slot_fill(WORK_IMAGE, 9, 6, random_pixels(random, 9, 6));
     zoom_percent = 200.0f;
     view_render();
-    // Stamps, not handles: a new pixbuf may reuse a freed one's address.
-    const std::uint64_t first = image_stamp(VIEW_IMAGE);
-    view_render();
-    EXPECT_EQ(image_stamp(VIEW_IMAGE), first) << "nothing changed";
 
     struct Change {
         const char* name;
@@ -86,24 +167,29 @@ TEST_F(ViewTest, RendersAgainExactlyWhenSomethingShownChanged)
          }},
         {"pixel memory", [] { image_pixels(WORK_IMAGE)[0] ^= 1; }},
         {"reload at the same size", [] { image_copy(PREVIEW_IMAGE, WORK_IMAGE); }},
-        {"zoom", [] { zoom_percent = 300.0f; }},
+        {"quarter turn", [] { mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE); }},
+        {"zoom", [] { zoom_percent = 37.0f; }},
         {"zoom back", [] { zoom_percent = 200.0f; }},
         {"view released", [] { image_free(VIEW_IMAGE); }},
     };
     slot_fill(PREVIEW_IMAGE, 9, 6, random_pixels(random, 9, 6));
     for (const Change& change : changes) {
-        const std::uint64_t before = image_stamp(VIEW_IMAGE);
         change.apply();
         view_render();
-        EXPECT_NE(image_stamp(VIEW_IMAGE), before) << change.name;
-        const int w = image_width(VIEW_IMAGE), h = image_height(VIEW_IMAGE);
-        Bytes expected(static_cast<std::size_t>(w) * h * 3);
-        resample_raw_reference(slot_bytes(WORK_IMAGE).data(), 9, 6, expected.data(), w, h);
-        EXPECT_EQ(slot_bytes(VIEW_IMAGE), expected) << change.name;
-        const std::uint64_t after = image_stamp(VIEW_IMAGE);
-        view_render();
-        EXPECT_EQ(image_stamp(VIEW_IMAGE), after) << "again after " << change.name;
+        const int w = image_width(WORK_IMAGE), h = image_height(WORK_IMAGE);
+        const ViewSize shown = view_shown_size();
+        const ViewSize expected_size = view_size_at(w, h, zoom_percent);
+        EXPECT_EQ(shown.width, expected_size.width) << change.name;
+        EXPECT_EQ(shown.height, expected_size.height) << change.name;
+        EXPECT_EQ(painted_picture(), reference_view(slot_bytes(WORK_IMAGE), w, h, shown))
+            << change.name;
     }
+
+    const Bytes last = slot_bytes(WORK_IMAGE);
+    const int w = image_width(WORK_IMAGE), h = image_height(WORK_IMAGE);
+    image_free(WORK_IMAGE);
+    view_render();
+    EXPECT_EQ(painted_picture(), reference_view(last, w, h, view_shown_size())) << "failed open";
 }
 
 // At 100 % the view shows the working image's own memory, with no copy;
