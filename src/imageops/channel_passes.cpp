@@ -1,5 +1,7 @@
 #include "imageops/channel_passes.h"
 
+#include <cstring>
+
 #include "imageops/simd_level.h"
 
 #if defined(__x86_64__)
@@ -279,6 +281,101 @@ bytes_map_avx512(std::uint8_t* p, std::size_t count, const std::uint8_t table[25
     return i;
 }
 
+// A HundredthsLine in 16-bit lanes. With N = b * slope + offset, the
+// nearest integer to N / 100 is (N + 50) / 100 rounded down when halves go
+// up, and (N + 49) / 100 when they go down; the two differ only at halves.
+// 12900 more (129 hundreds, taken off again at the end) keeps the dividend
+// above 0 for the lines of contrast, and x / 100 rounded down is
+// (x * 41944) >> 22 for x below 43690; above that it may come out one too
+// big, but it is then above 255 either way. A line whose dividend leaves
+// 0..65535 gives wrong bytes, which the check against the table catches.
+struct LineVectors {
+    __m256i slope;
+    __m256i offset;    // offset + 12900 + 49 or 50
+    __m256i hundredth; // 41944
+    __m256i hundred;
+    __m256i one;
+    __m256i bias;      // 129
+};
+
+__attribute__((target("avx2"))) LineVectors line_vectors(const HundredthsLine& line)
+{
+    const int half = line.halves == HalfRounding::up_from_128 ? 49 : 50;
+    const auto word = [](long long v) { return static_cast<short>(static_cast<std::uint16_t>(v)); };
+    return LineVectors{_mm256_set1_epi16(word(line.slope)),
+                       _mm256_set1_epi16(word(static_cast<long long>(line.offset) + 12900 + half)),
+                       _mm256_set1_epi16(word(41944)),
+                       _mm256_set1_epi16(100),
+                       _mm256_set1_epi16(1),
+                       _mm256_set1_epi16(129)};
+}
+
+// The line for 16 bytes widened to words, before the clamp. Halves rounded
+// up from 128 add 1 to the dividend for bytes from 128 (from N + 49 to
+// N + 50); halves rounded down from 128 take 1 off them (from N + 50 to
+// N + 49); an even half is rounded up, then back down when that gave an
+// odd number, and it is a half exactly when the dividend is a multiple of
+// 100.
+template <HalfRounding Halves>
+__attribute__((target("avx2"))) inline __m256i line_words(__m256i b, const LineVectors& v)
+{
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(b, v.slope), v.offset);
+    if (Halves == HalfRounding::up_from_128)
+        x = _mm256_add_epi16(x, _mm256_srli_epi16(b, 7));
+    else if (Halves == HalfRounding::down_from_128)
+        x = _mm256_sub_epi16(x, _mm256_srli_epi16(b, 7));
+    __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, v.hundredth), 6);
+    if (Halves == HalfRounding::even) {
+        // q - 129 is odd when q is even.
+        const __m256i half = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, v.hundred), x);
+        q = _mm256_sub_epi16(q, _mm256_and_si256(half, _mm256_andnot_si256(q, v.one)));
+    }
+    return _mm256_sub_epi16(q, v.bias);
+}
+
+// The bytes widen to words and pack back in the same lane, so they keep
+// their order; the signed-to-unsigned pack is the clamp to 0..255.
+template <HalfRounding Halves>
+__attribute__((target("avx2"))) std::size_t bytes_line_avx2(std::uint8_t* p, std::size_t count,
+                                                            const HundredthsLine& line)
+{
+    const LineVectors v = line_vectors(line);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        const __m256i b = _mm256_loadu_si256(q);
+        const __m256i low = line_words<Halves>(_mm256_unpacklo_epi8(b, zero), v);
+        const __m256i high = line_words<Halves>(_mm256_unpackhi_epi8(b, zero), v);
+        _mm256_storeu_si256(q, _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+std::size_t bytes_line(std::uint8_t* p, std::size_t count, const HundredthsLine& line)
+{
+    switch (line.halves) {
+    case HalfRounding::up_from_128:
+        return bytes_line_avx2<HalfRounding::up_from_128>(p, count, line);
+    case HalfRounding::down_from_128:
+        return bytes_line_avx2<HalfRounding::down_from_128>(p, count, line);
+    case HalfRounding::even:
+        break;
+    }
+    return bytes_line_avx2<HalfRounding::even>(p, count, line);
+}
+
+// The vector loop on every byte value: each byte's result depends on that
+// byte alone, so these 256 decide every byte of any image.
+bool line_matches_table(const std::uint8_t table[256], const HundredthsLine& line)
+{
+    alignas(32) std::uint8_t bytes[256];
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = static_cast<std::uint8_t>(b);
+    bytes_line(bytes, 256, line);
+    return std::memcmp(bytes, table, 256) == 0;
+}
+
 #endif
 
 }  // namespace
@@ -314,6 +411,32 @@ void bytes_map(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[
         done = bytes_map_avx512(bytes, count, table);
     else if (simd_level() >= SIMD_AVX2)
         done = bytes_map_avx2(bytes, count, table);
+#endif
+    bytes_map_plain(bytes, done, count, table);
+}
+
+bool bytes_map_line_computes(const std::uint8_t table[256], const HundredthsLine& line)
+{
+#if defined(__x86_64__)
+    // At the AVX-512 level the table's permutes are as fast.
+    return simd_level() == SIMD_AVX2 && line_matches_table(table, line);
+#else
+    (void)table;
+    (void)line;
+    return false;
+#endif
+}
+
+void bytes_map_line(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[256],
+                    const HundredthsLine& line)
+{
+    if (!bytes_map_line_computes(table, line)) {
+        bytes_map(bytes, count, table);
+        return;
+    }
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    done = bytes_line(bytes, count, line);
 #endif
     bytes_map_plain(bytes, done, count, table);
 }

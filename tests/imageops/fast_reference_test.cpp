@@ -104,16 +104,19 @@ TEST_F(FastReferenceTest, SlotOperations)
     }
 }
 
-// Every contrast amount the dialog offers builds its own table.
+// Every contrast amount the dialog offers, on a row that holds every value
+// in every channel and ends in a part vector (777 bytes).
 TEST_F(FastReferenceTest, ContrastAtEveryAmount)
 {
-    std::mt19937 random(2);
-    const Bytes original = random_pixels(random, 45, 29);
+    Bytes original;
+    for (int i = 0; i < 259; ++i)
+        original.insert(original.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                         static_cast<std::uint8_t>(i * 7)});
     for (int level : simd_levels()) {
         simd_level_limit(level);
         for (int amount = -100; amount <= 100; ++amount) {
-            slot_fill(WORK_IMAGE, 45, 29, original);
-            slot_fill(PREVIEW_IMAGE, 45, 29, original);
+            slot_fill(WORK_IMAGE, 259, 1, original);
+            slot_fill(PREVIEW_IMAGE, 259, 1, original);
             filter_contrast(WORK_IMAGE, amount);
             filter_contrast_reference(PREVIEW_IMAGE, amount);
             ASSERT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
