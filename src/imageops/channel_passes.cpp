@@ -68,99 +68,113 @@ void bytes_map_plain(std::uint8_t* p, std::size_t from, std::size_t to,
 
 #if defined(__x86_64__)
 
-// Grey, 16 bytes per step in 16-bit lanes. Byte i of the output is the grey
-// value of its pixel, whose three bytes lie at i..i+2, i-1..i+1 or i-2..i
-// depending on i's place in the pixel (its phase); all three sums are formed
-// from five shifted loads and the phase picks one. v / 3 for v <= 765 is
-// exactly (v * 21846) >> 16.
-struct GreyPhases {
-    __m256i first[3];  // lanes whose pixel starts at them, per step
-    __m256i last[3];   // lanes whose pixel ends at them
+// Grey, 16 pixels (48 bytes) per step. Two 16-byte loads per lane, bytes
+// 0..15 and 8..23 in the low lane and the same 24 bytes further on in the
+// high lane, hold pixels 0..7 and 8..15 in the same places; two shuffles
+// of each gather every pixel's red and green into one 16-bit lane, summed
+// by a multiply-add with weights 1, and its blue into another. v / 3 for
+// v <= 765 is exactly (v * 21846) >> 16. Two more shuffles spread each
+// lane's eight grey values over its 24 output bytes, again as bytes 0..15
+// and 8..23.
+struct GreyShuffles {
+    __m256i red_green[2]; // from the load at 0 and the one at 8
+    __m256i blue[2];
+    __m256i spread[2];    // output bytes 0..15 and 8..23
+    __m256i tint[2];
 };
 
-// Three steps of 16 bytes cover 16 pixels, so each step's phase pattern is
-// fixed: lane l of step s has phase (16 s + l) mod 3.
-__attribute__((target("avx2"))) GreyPhases grey_phases()
+__attribute__((target("avx2"))) inline __m256i both_lanes(const void* bytes)
 {
-    GreyPhases phases;
-    for (int s = 0; s < 3; ++s) {
-        alignas(32) std::int16_t first[16], last[16];
-        for (int l = 0; l < 16; ++l) {
-            first[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 0 ? -1 : 0);
-            last[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 2 ? -1 : 0);
+    return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(bytes)));
+}
+
+__attribute__((target("avx2"))) GreyShuffles grey_shuffles(const std::uint8_t tint[3])
+{
+    alignas(16) std::int8_t red_green[2][16], blue[2][16], spread[2][16];
+    alignas(16) std::uint8_t tints[2][16];
+    for (int from = 0; from < 2; ++from)
+        for (int k = 0; k < 16; ++k) {
+            // Lane k / 2 takes pixel k / 2's red and green, or its blue and a zero.
+            const int pair_byte = 3 * (k / 2) + k % 2;
+            const int blue_byte = 3 * (k / 2) + 2;
+            const int start = 8 * from;
+            const auto pick = [start](int byte) {
+                // Bytes 8..15 are in both loads; the first takes them.
+                const bool here = start == 0 ? byte < 16 : byte >= 16;
+                return static_cast<std::int8_t>(here ? byte - start : -128);
+            };
+            red_green[from][k] = pick(pair_byte);
+            blue[from][k] = k % 2 ? static_cast<std::int8_t>(-128) : pick(blue_byte);
+            // Output byte start + k belongs to pixel (start + k) / 3, whose
+            // grey value is the low byte of 16-bit lane (start + k) / 3.
+            spread[from][k] = static_cast<std::int8_t>(2 * ((start + k) / 3));
+            tints[from][k] = tint[(start + k) % 3];
         }
-        phases.first[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-        phases.last[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+    GreyShuffles s;
+    for (int from = 0; from < 2; ++from) {
+        s.red_green[from] = both_lanes(red_green[from]);
+        s.blue[from] = both_lanes(blue[from]);
+        s.spread[from] = both_lanes(spread[from]);
+        s.tint[from] = both_lanes(tints[from]);
     }
-    return phases;
+    return s;
 }
 
-__attribute__((target("avx2"))) inline __m256i grey_bytes_load(const std::uint8_t* p)
+__attribute__((target("avx2"))) inline __m256i two_lanes_load(const std::uint8_t* low,
+                                                              const std::uint8_t* high)
 {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// The grey bytes of one 48-byte block that starts on a pixel. It reads two
-// bytes before the block and two after it.
-__attribute__((target("avx2"))) inline void grey_block(const std::uint8_t* p,
-                                                       const GreyPhases& phases, __m128i out[3])
+__attribute__((target("avx2"))) inline void two_lanes_store(std::uint8_t* low, std::uint8_t* high,
+                                                            __m256i v)
 {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
+}
+
+template <bool Tinted>
+__attribute__((target("avx2"))) inline void grey_block(std::uint8_t* p, const GreyShuffles& s)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
     const __m256i third = _mm256_set1_epi16(21846);
-    for (int s = 0; s < 3; ++s) {
-        const std::uint8_t* q = p + 16 * s;
-        const __m256i bm2 = grey_bytes_load(q - 2);
-        const __m256i bm1 = grey_bytes_load(q - 1);
-        const __m256i b0 = grey_bytes_load(q);
-        const __m256i bp1 = grey_bytes_load(q + 1);
-        const __m256i bp2 = grey_bytes_load(q + 2);
-        const __m256i middle = _mm256_add_epi16(_mm256_add_epi16(bm1, b0), bp1);
-        const __m256i first = _mm256_add_epi16(_mm256_add_epi16(b0, bp1), bp2);
-        const __m256i last = _mm256_add_epi16(_mm256_add_epi16(bm2, bm1), b0);
-        __m256i sum = _mm256_blendv_epi8(middle, first, phases.first[s]);
-        sum = _mm256_blendv_epi8(sum, last, phases.last[s]);
-        const __m256i grey = _mm256_mulhi_epu16(sum, third);
-        out[s] = _mm_packus_epi16(_mm256_castsi256_si128(grey), _mm256_extracti128_si256(grey, 1));
+    const __m256i at0 = two_lanes_load(p, p + 24);
+    const __m256i at8 = two_lanes_load(p + 8, p + 32);
+    const __m256i red_green = _mm256_or_si256(_mm256_shuffle_epi8(at0, s.red_green[0]),
+                                              _mm256_shuffle_epi8(at8, s.red_green[1]));
+    const __m256i blue = _mm256_or_si256(_mm256_shuffle_epi8(at0, s.blue[0]),
+                                         _mm256_shuffle_epi8(at8, s.blue[1]));
+    const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(red_green, ones), blue);
+    const __m256i grey = _mm256_mulhi_epu16(sum, third);
+    __m256i out0 = _mm256_shuffle_epi8(grey, s.spread[0]);
+    __m256i out8 = _mm256_shuffle_epi8(grey, s.spread[1]);
+    if (Tinted) {
+        out0 = _mm256_adds_epu8(out0, s.tint[0]);
+        out8 = _mm256_adds_epu8(out8, s.tint[1]);
     }
+    // Bytes 8..15 and 32..39 are written twice with the same values.
+    two_lanes_store(p, p + 24, out0);
+    two_lanes_store(p + 8, p + 32, out8);
+}
+
+template <bool Tinted>
+__attribute__((target("avx2"))) std::size_t pixels_grey_blocks(std::uint8_t* p, std::size_t pixels,
+                                                               const GreyShuffles& s)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16)
+        grey_block<Tinted>(p + 3 * i, s);
+    return i;
 }
 
 __attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, std::size_t pixels,
                                                              const std::uint8_t tint[3])
 {
-    const std::size_t bytes = pixels * 3;
-    // Pixel 0 is left to the plain loop, since the first block reads two
-    // bytes before its start, and so are the pixels after the last block.
-    std::size_t base = 3;
-    if (base + 48 + 2 > bytes)
-        return 0;
-    const GreyPhases phases = grey_phases();
-    // Byte l of step s belongs to channel (16 s + l) mod 3.
-    __m128i tints[3];
-    for (int s = 0; s < 3; ++s) {
-        alignas(16) std::uint8_t t[16];
-        for (int l = 0; l < 16; ++l)
-            t[l] = tint[(16 * s + l) % 3];
-        tints[s] = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
-    }
-    // Each block is stored only after the next one has been read: the
-    // steps overlap their neighbours by two bytes, and a load that
-    // overlaps a store still in flight waits for it. Only bytes of a
-    // block's own pixels make its grey values.
-    __m128i pending[3];
-    grey_block(p + base, phases, pending);
-    for (; base + 96 + 2 <= bytes; base += 48) {
-        __m128i next[3];
-        grey_block(p + base + 48, phases, next);
-        for (int s = 0; s < 3; ++s) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s),
-                             _mm_adds_epu8(pending[s], tints[s]));
-            pending[s] = next[s];
-        }
-    }
-    for (int s = 0; s < 3; ++s)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s),
-                         _mm_adds_epu8(pending[s], tints[s]));
-    pixels_grey_plain(p, 0, 1, tint);
-    return (base + 48) / 3;
+    const GreyShuffles s = grey_shuffles(tint);
+    return tint[0] | tint[1] | tint[2] ? pixels_grey_blocks<true>(p, pixels, s)
+                                       : pixels_grey_blocks<false>(p, pixels, s);
 }
 
 // The three channels repeat every 3 bytes, so 96 bytes (three vectors) have

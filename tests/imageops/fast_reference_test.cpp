@@ -104,6 +104,35 @@ TEST_F(FastReferenceTest, SlotOperations)
     }
 }
 
+// Grey and sepia of every channel sum 0..765, each sum with its largest
+// channel in turn at red, green and blue, on rows of 766 pixels: 47 steps
+// of 16 and a part step.
+TEST_F(FastReferenceTest, GreyAndSepiaOfEverySum)
+{
+    Bytes original;
+    for (int turn = 0; turn < 3; ++turn)
+        for (int sum = 0; sum <= 765; ++sum) {
+            const int big = sum < 255 ? sum : 255;
+            const int middle = sum - big < 255 ? sum - big : 255;
+            const std::uint8_t channels[3] = {static_cast<std::uint8_t>(big),
+                                              static_cast<std::uint8_t>(middle),
+                                              static_cast<std::uint8_t>(sum - big - middle)};
+            for (int c = 0; c < 3; ++c)
+                original.push_back(channels[(c + turn) % 3]);
+        }
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        for (const bool sepia : {false, true}) {
+            slot_fill(WORK_IMAGE, 766, 3, original);
+            slot_fill(PREVIEW_IMAGE, 766, 3, original);
+            sepia ? filter_sepia(WORK_IMAGE) : filter_grey(WORK_IMAGE);
+            sepia ? filter_sepia_reference(PREVIEW_IMAGE) : filter_grey_reference(PREVIEW_IMAGE);
+            EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                << (sepia ? "sepia" : "grey") << " at level " << level;
+        }
+    }
+}
+
 // Every contrast amount the dialog offers, on a row that holds every value
 // in every channel and ends in a part vector (777 bytes).
 TEST_F(FastReferenceTest, ContrastAtEveryAmount)
