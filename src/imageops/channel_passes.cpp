@@ -307,43 +307,52 @@ struct LineVectors {
     __m256i slope;
     __m256i offset;    // offset + 12900 + 49 or 50
     __m256i hundredth; // 41944
-    __m256i hundred;
-    __m256i one;
     __m256i bias;      // 129
+    // Even halves: 1 for the bytes whose half rounds down, by the byte's
+    // low 4 bits. Where halves and the parity of their neighbours repeat
+    // every 16 byte values, as with the quarters of contrast, this is every
+    // byte's; elsewhere the check against the table finds it is not.
+    __m256i even_down;
+    __m256i low_bits;  // 15
 };
+
+std::uint8_t even_half_down(const HundredthsLine& line, int b)
+{
+    const long long up = static_cast<long long>(b) * line.slope + line.offset + 50;
+    return static_cast<std::uint8_t>(up % 100 == 0 && (up / 100) % 2 != 0);
+}
 
 __attribute__((target("avx2"))) LineVectors line_vectors(const HundredthsLine& line)
 {
     const int half = line.halves == HalfRounding::up_from_128 ? 49 : 50;
     const auto word = [](long long v) { return static_cast<short>(static_cast<std::uint16_t>(v)); };
+    alignas(16) std::uint8_t even_down[16];
+    for (int b = 0; b < 16; ++b)
+        even_down[b] = even_half_down(line, b);
     return LineVectors{_mm256_set1_epi16(word(line.slope)),
                        _mm256_set1_epi16(word(static_cast<long long>(line.offset) + 12900 + half)),
                        _mm256_set1_epi16(word(41944)),
-                       _mm256_set1_epi16(100),
-                       _mm256_set1_epi16(1),
-                       _mm256_set1_epi16(129)};
+                       _mm256_set1_epi16(129),
+                       both_lanes(even_down),
+                       _mm256_set1_epi8(15)};
 }
 
 // The line for 16 bytes widened to words, before the clamp. Halves rounded
 // up from 128 add 1 to the dividend for bytes from 128 (from N + 49 to
 // N + 50); halves rounded down from 128 take 1 off them (from N + 50 to
-// N + 49); an even half is rounded up, then back down when that gave an
-// odd number, and it is a half exactly when the dividend is a multiple of
-// 100.
+// N + 49); even halves take off `even_down`.
 template <HalfRounding Halves>
-__attribute__((target("avx2"))) inline __m256i line_words(__m256i b, const LineVectors& v)
+__attribute__((target("avx2"))) inline __m256i line_words(__m256i b, __m256i even_down,
+                                                          const LineVectors& v)
 {
     __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(b, v.slope), v.offset);
     if (Halves == HalfRounding::up_from_128)
         x = _mm256_add_epi16(x, _mm256_srli_epi16(b, 7));
     else if (Halves == HalfRounding::down_from_128)
         x = _mm256_sub_epi16(x, _mm256_srli_epi16(b, 7));
-    __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, v.hundredth), 6);
-    if (Halves == HalfRounding::even) {
-        // q - 129 is odd when q is even.
-        const __m256i half = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, v.hundred), x);
-        q = _mm256_sub_epi16(q, _mm256_and_si256(half, _mm256_andnot_si256(q, v.one)));
-    }
+    else
+        x = _mm256_sub_epi16(x, even_down);
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, v.hundredth), 6);
     return _mm256_sub_epi16(q, v.bias);
 }
 
@@ -359,8 +368,13 @@ __attribute__((target("avx2"))) std::size_t bytes_line_avx2(std::uint8_t* p, std
     for (; i + 32 <= count; i += 32) {
         __m256i* q = reinterpret_cast<__m256i*>(p + i);
         const __m256i b = _mm256_loadu_si256(q);
-        const __m256i low = line_words<Halves>(_mm256_unpacklo_epi8(b, zero), v);
-        const __m256i high = line_words<Halves>(_mm256_unpackhi_epi8(b, zero), v);
+        __m256i down = zero;
+        if (Halves == HalfRounding::even)
+            down = _mm256_shuffle_epi8(v.even_down, _mm256_and_si256(b, v.low_bits));
+        const __m256i low = line_words<Halves>(_mm256_unpacklo_epi8(b, zero),
+                                               _mm256_unpacklo_epi8(down, zero), v);
+        const __m256i high = line_words<Halves>(_mm256_unpackhi_epi8(b, zero),
+                                                _mm256_unpackhi_epi8(down, zero), v);
         _mm256_storeu_si256(q, _mm256_packus_epi16(low, high));
     }
     return i;
