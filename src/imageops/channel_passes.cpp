@@ -72,7 +72,8 @@ void bytes_map_plain(std::uint8_t* p, std::size_t from, std::size_t to,
 // 0..15 and 8..23 in the low lane and the same 24 bytes further on in the
 // high lane, hold pixels 0..7 and 8..15 in the same places; two shuffles
 // of each gather every pixel's red and green into one 16-bit lane, summed
-// by a multiply-add with weights 1, and its blue into another. v / 3 for
+// by a multiply-add with weights 1 (at most 510, so its saturation never
+// applies), and its blue into another. v / 3 for
 // v <= 765 is exactly (v * 21846) >> 16. Two more shuffles spread each
 // lane's eight grey values over its 24 output bytes, again as bytes 0..15
 // and 8..23.
