@@ -68,6 +68,20 @@ void bytes_map_plain(std::uint8_t* p, std::size_t from, std::size_t to,
 
 #if defined(__x86_64__)
 
+// The passes below read each byte once, in order, and write it back in
+// place; the processor's own prefetch leaves them waiting on memory part
+// of the time, so they ask for the bytes 4 kB ahead themselves (measured:
+// about a fifth off contrast and grey at 24 MP; 2 kB ahead did a little
+// less). A prefetch past the end of the pixels is only a hint and never
+// faults; its address is formed as a number, not as a pointer beyond them.
+constexpr std::uintptr_t PREFETCH_AHEAD = 4096;
+
+inline void prefetch_ahead(const std::uint8_t* p)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + PREFETCH_AHEAD),
+                 _MM_HINT_T0);
+}
+
 // Grey, 16 pixels (48 bytes) per step. Two 16-byte loads per lane, bytes
 // 0..15 and 8..23 in the low lane and the same 24 bytes further on in the
 // high lane, hold pixels 0..7 and 8..15 in the same places; two shuffles
@@ -141,6 +155,7 @@ __attribute__((target("avx2"))) inline void grey_block(std::uint8_t* p, const Gr
 {
     const __m256i ones = _mm256_set1_epi8(1);
     const __m256i third = _mm256_set1_epi16(21846);
+    prefetch_ahead(p);
     const __m256i at0 = two_lanes_load(p, p + 24);
     const __m256i at8 = two_lanes_load(p + 8, p + 32);
     const __m256i red_green = _mm256_or_si256(_mm256_shuffle_epi8(at0, s.red_green[0]),
@@ -198,13 +213,16 @@ __attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, s
     }
     const std::size_t bytes = pixels * 3;
     std::size_t base = 0;
-    for (; base + 96 <= bytes; base += 96)
+    for (; base + 96 <= bytes; base += 96) {
+        prefetch_ahead(p + base);
+        prefetch_ahead(p + base + 64);
         for (int s = 0; s < 3; ++s) {
             __m256i* q = reinterpret_cast<__m256i*>(p + base + 32 * s);
             __m256i v = _mm256_loadu_si256(q);
             v = _mm256_max_epu8(_mm256_min_epu8(v, high[s]), low[s]);
             _mm256_storeu_si256(q, _mm256_add_epi8(v, add[s]));
         }
+    }
     return base / 3;
 }
 
@@ -269,6 +287,7 @@ __attribute__((target("avx2"))) std::size_t bytes_map_avx2(std::uint8_t* p, std:
     std::size_t i = 0;
     // Two vectors a step give the shuffle units two independent chains.
     for (; i + 64 <= count; i += 64) {
+        prefetch_ahead(p + i);
         bytes_map32(t, top, p + i);
         bytes_map32(t, top, p + i + 32);
     }
@@ -368,6 +387,7 @@ __attribute__((target("avx2"))) std::size_t bytes_line_avx2(std::uint8_t* p, std
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        prefetch_ahead(p + i);
         const __m256i b = _mm256_loadu_si256(q);
         __m256i down = zero;
         if (Halves == HalfRounding::even)
