@@ -78,8 +78,8 @@ constexpr std::uintptr_t PREFETCH_AHEAD = 4096;
 
 inline void prefetch_ahead(const std::uint8_t* p)
 {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + PREFETCH_AHEAD),
-                 _MM_HINT_T0);
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + PREFETCH_AHEAD;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
 // Grey, 16 pixels (48 bytes) per step. Two 16-byte loads per lane, bytes

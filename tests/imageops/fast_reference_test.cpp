@@ -139,7 +139,8 @@ TEST_F(FastReferenceTest, ContrastAtEveryAmount)
 {
     Bytes original;
     for (int i = 0; i < 259; ++i)
-        original.insert(original.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+        original.insert(original.end(), {static_cast<std::uint8_t>(i),
+                                         static_cast<std::uint8_t>(255 - i),
                                          static_cast<std::uint8_t>(i * 7)});
     for (int level : simd_levels()) {
         simd_level_limit(level);
