@@ -38,7 +38,7 @@ TEST(VectorLevels, EveryLevelComparedWithTheReferenceLoops)
 
 using FastReferenceTest = ImageTest;
 
-enum OperationKind { GREY, SEPIA, BRIGHTNESS, RGB_SHIFT, MIRROR_ROTATE };
+enum OperationKind { GREY, SEPIA, BRIGHTNESS, CONTRAST, RGB_SHIFT, MIRROR_ROTATE };
 
 struct SlotOperation {
     const char* name;
@@ -51,6 +51,8 @@ const SlotOperation slot_operations[] = {
     {"sepia", SEPIA, {}},
     {"brightness 37", BRIGHTNESS, {37}},
     {"brightness -200", BRIGHTNESS, {-200}},
+    {"contrast 50", CONTRAST, {50}},
+    {"contrast -37", CONTRAST, {-37}},
     {"rgb shift", RGB_SHIFT, {255, -1, 77}},
     {"rgb shift beyond 255", RGB_SHIFT, {-999, 300, 0}},
     {"mirror left-right", MIRROR_ROTATE, {MIRROR_LEFT_RIGHT}},
@@ -71,6 +73,9 @@ void operation_apply(const SlotOperation& op, int slot, bool reference)
         break;
     case BRIGHTNESS:
         reference ? filter_brightness_reference(slot, a[0]) : filter_brightness(slot, a[0]);
+        break;
+    case CONTRAST:
+        reference ? filter_contrast_reference(slot, a[0]) : filter_contrast(slot, a[0]);
         break;
     case RGB_SHIFT:
         reference ? filter_rgb_shift_reference(slot, a[0], a[1], a[2])
