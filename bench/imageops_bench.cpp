@@ -92,9 +92,16 @@ void BM_brightness(benchmark::State& state)
     bench_on_work_image(state, large_photo(), [] { filter_brightness(WORK_IMAGE, 10); });
 }
 
+// 50 has a factor of exactly 0.5, whose halves go to even; 10 a float
+// factor just above 0.1, whose halves go by the side of 128.
 void BM_contrast(benchmark::State& state)
 {
     bench_on_work_image(state, large_photo(), [] { filter_contrast(WORK_IMAGE, 50); });
+}
+
+void BM_contrast_10(benchmark::State& state)
+{
+    bench_on_work_image(state, large_photo(), [] { filter_contrast(WORK_IMAGE, 10); });
 }
 
 void BM_rgb_shift(benchmark::State& state)
@@ -188,6 +195,7 @@ void memcpy_args(benchmark::internal::Benchmark* bench)
 IMAGEOPS_BENCH(BM_memcpy_floor, memcpy_args);
 IMAGEOPS_BENCH(BM_brightness, simd_levels);
 IMAGEOPS_BENCH(BM_contrast, simd_levels);
+IMAGEOPS_BENCH(BM_contrast_10, simd_levels);
 IMAGEOPS_BENCH(BM_rgb_shift, simd_levels);
 IMAGEOPS_BENCH(BM_grey, simd_levels);
 IMAGEOPS_BENCH(BM_sepia, simd_levels);

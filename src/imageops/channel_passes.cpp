@@ -1,5 +1,7 @@
 #include "imageops/channel_passes.h"
 
+#include <cstring>
+
 #include "imageops/simd_level.h"
 
 #if defined(__x86_64__)
@@ -66,99 +68,129 @@ void bytes_map_plain(std::uint8_t* p, std::size_t from, std::size_t to,
 
 #if defined(__x86_64__)
 
-// Grey, 16 bytes per step in 16-bit lanes. Byte i of the output is the grey
-// value of its pixel, whose three bytes lie at i..i+2, i-1..i+1 or i-2..i
-// depending on i's place in the pixel (its phase); all three sums are formed
-// from five shifted loads and the phase picks one. v / 3 for v <= 765 is
-// exactly (v * 21846) >> 16.
-struct GreyPhases {
-    __m256i first[3];  // lanes whose pixel starts at them, per step
-    __m256i last[3];   // lanes whose pixel ends at them
+// The passes below read each byte once, in order, and write it back in
+// place; the processor's own prefetch leaves them waiting on memory part
+// of the time, so they ask for the bytes 4 kB ahead themselves (measured:
+// about a fifth off contrast and grey at 24 MP; 2 kB ahead did a little
+// less). A prefetch past the end of the pixels is only a hint and never
+// faults; its address is formed as a number, not as a pointer beyond them.
+constexpr std::uintptr_t PREFETCH_AHEAD = 4096;
+
+inline void prefetch_ahead(const std::uint8_t* p)
+{
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + PREFETCH_AHEAD;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+}
+
+// Grey, 16 pixels (48 bytes) per step. Two 16-byte loads per lane, bytes
+// 0..15 and 8..23 in the low lane and the same 24 bytes further on in the
+// high lane, hold pixels 0..7 and 8..15 in the same places; two shuffles
+// of each gather every pixel's red and green into one 16-bit lane, summed
+// by a multiply-add with weights 1 (at most 510, so its saturation never
+// applies), and its blue into another. v / 3 for
+// v <= 765 is exactly (v * 21846) >> 16. Two more shuffles spread each
+// lane's eight grey values over its 24 output bytes, again as bytes 0..15
+// and 8..23.
+struct GreyShuffles {
+    __m256i red_green[2]; // from the load at 0 and the one at 8
+    __m256i blue[2];
+    __m256i spread[2];    // output bytes 0..15 and 8..23
+    __m256i tint[2];
 };
 
-// Three steps of 16 bytes cover 16 pixels, so each step's phase pattern is
-// fixed: lane l of step s has phase (16 s + l) mod 3.
-__attribute__((target("avx2"))) GreyPhases grey_phases()
+__attribute__((target("avx2"))) inline __m256i both_lanes(const void* bytes)
 {
-    GreyPhases phases;
-    for (int s = 0; s < 3; ++s) {
-        alignas(32) std::int16_t first[16], last[16];
-        for (int l = 0; l < 16; ++l) {
-            first[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 0 ? -1 : 0);
-            last[l] = static_cast<std::int16_t>((16 * s + l) % 3 == 2 ? -1 : 0);
+    return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(bytes)));
+}
+
+__attribute__((target("avx2"))) GreyShuffles grey_shuffles(const std::uint8_t tint[3])
+{
+    alignas(16) std::int8_t red_green[2][16], blue[2][16], spread[2][16];
+    alignas(16) std::uint8_t tints[2][16];
+    for (int from = 0; from < 2; ++from)
+        for (int k = 0; k < 16; ++k) {
+            // Lane k / 2 takes pixel k / 2's red and green, or its blue and a zero.
+            const int pair_byte = 3 * (k / 2) + k % 2;
+            const int blue_byte = 3 * (k / 2) + 2;
+            const int start = 8 * from;
+            const auto pick = [start](int byte) {
+                // Bytes 8..15 are in both loads; the first takes them.
+                const bool here = start == 0 ? byte < 16 : byte >= 16;
+                return static_cast<std::int8_t>(here ? byte - start : -128);
+            };
+            red_green[from][k] = pick(pair_byte);
+            blue[from][k] = k % 2 ? static_cast<std::int8_t>(-128) : pick(blue_byte);
+            // Output byte start + k belongs to pixel (start + k) / 3, whose
+            // grey value is the low byte of 16-bit lane (start + k) / 3.
+            spread[from][k] = static_cast<std::int8_t>(2 * ((start + k) / 3));
+            tints[from][k] = tint[(start + k) % 3];
         }
-        phases.first[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-        phases.last[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+    GreyShuffles s;
+    for (int from = 0; from < 2; ++from) {
+        s.red_green[from] = both_lanes(red_green[from]);
+        s.blue[from] = both_lanes(blue[from]);
+        s.spread[from] = both_lanes(spread[from]);
+        s.tint[from] = both_lanes(tints[from]);
     }
-    return phases;
+    return s;
 }
 
-__attribute__((target("avx2"))) inline __m256i grey_bytes_load(const std::uint8_t* p)
+__attribute__((target("avx2"))) inline __m256i two_lanes_load(const std::uint8_t* low,
+                                                              const std::uint8_t* high)
 {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// The grey bytes of one 48-byte block that starts on a pixel. It reads two
-// bytes before the block and two after it.
-__attribute__((target("avx2"))) inline void grey_block(const std::uint8_t* p,
-                                                       const GreyPhases& phases, __m128i out[3])
+__attribute__((target("avx2"))) inline void two_lanes_store(std::uint8_t* low, std::uint8_t* high,
+                                                            __m256i v)
 {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
+}
+
+template <bool Tinted>
+__attribute__((target("avx2"))) inline void grey_block(std::uint8_t* p, const GreyShuffles& s)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
     const __m256i third = _mm256_set1_epi16(21846);
-    for (int s = 0; s < 3; ++s) {
-        const std::uint8_t* q = p + 16 * s;
-        const __m256i bm2 = grey_bytes_load(q - 2);
-        const __m256i bm1 = grey_bytes_load(q - 1);
-        const __m256i b0 = grey_bytes_load(q);
-        const __m256i bp1 = grey_bytes_load(q + 1);
-        const __m256i bp2 = grey_bytes_load(q + 2);
-        const __m256i middle = _mm256_add_epi16(_mm256_add_epi16(bm1, b0), bp1);
-        const __m256i first = _mm256_add_epi16(_mm256_add_epi16(b0, bp1), bp2);
-        const __m256i last = _mm256_add_epi16(_mm256_add_epi16(bm2, bm1), b0);
-        __m256i sum = _mm256_blendv_epi8(middle, first, phases.first[s]);
-        sum = _mm256_blendv_epi8(sum, last, phases.last[s]);
-        const __m256i grey = _mm256_mulhi_epu16(sum, third);
-        out[s] = _mm_packus_epi16(_mm256_castsi256_si128(grey), _mm256_extracti128_si256(grey, 1));
+    prefetch_ahead(p);
+    const __m256i at0 = two_lanes_load(p, p + 24);
+    const __m256i at8 = two_lanes_load(p + 8, p + 32);
+    const __m256i red_green = _mm256_or_si256(_mm256_shuffle_epi8(at0, s.red_green[0]),
+                                              _mm256_shuffle_epi8(at8, s.red_green[1]));
+    const __m256i blue = _mm256_or_si256(_mm256_shuffle_epi8(at0, s.blue[0]),
+                                         _mm256_shuffle_epi8(at8, s.blue[1]));
+    const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(red_green, ones), blue);
+    const __m256i grey = _mm256_mulhi_epu16(sum, third);
+    __m256i out0 = _mm256_shuffle_epi8(grey, s.spread[0]);
+    __m256i out8 = _mm256_shuffle_epi8(grey, s.spread[1]);
+    if (Tinted) {
+        out0 = _mm256_adds_epu8(out0, s.tint[0]);
+        out8 = _mm256_adds_epu8(out8, s.tint[1]);
     }
+    // Bytes 8..15 and 32..39 are written twice with the same values.
+    two_lanes_store(p, p + 24, out0);
+    two_lanes_store(p + 8, p + 32, out8);
+}
+
+template <bool Tinted>
+__attribute__((target("avx2"))) std::size_t pixels_grey_blocks(std::uint8_t* p, std::size_t pixels,
+                                                               const GreyShuffles& s)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16)
+        grey_block<Tinted>(p + 3 * i, s);
+    return i;
 }
 
 __attribute__((target("avx2"))) std::size_t pixels_grey_avx2(std::uint8_t* p, std::size_t pixels,
                                                              const std::uint8_t tint[3])
 {
-    const std::size_t bytes = pixels * 3;
-    // Pixel 0 is left to the plain loop, since the first block reads two
-    // bytes before its start, and so are the pixels after the last block.
-    std::size_t base = 3;
-    if (base + 48 + 2 > bytes)
-        return 0;
-    const GreyPhases phases = grey_phases();
-    // Byte l of step s belongs to channel (16 s + l) mod 3.
-    __m128i tints[3];
-    for (int s = 0; s < 3; ++s) {
-        alignas(16) std::uint8_t t[16];
-        for (int l = 0; l < 16; ++l)
-            t[l] = tint[(16 * s + l) % 3];
-        tints[s] = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
-    }
-    // Each block is stored only after the next one has been read: the
-    // steps overlap their neighbours by two bytes, and a load that
-    // overlaps a store still in flight waits for it. Only bytes of a
-    // block's own pixels make its grey values.
-    __m128i pending[3];
-    grey_block(p + base, phases, pending);
-    for (; base + 96 + 2 <= bytes; base += 48) {
-        __m128i next[3];
-        grey_block(p + base + 48, phases, next);
-        for (int s = 0; s < 3; ++s) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s),
-                             _mm_adds_epu8(pending[s], tints[s]));
-            pending[s] = next[s];
-        }
-    }
-    for (int s = 0; s < 3; ++s)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + base + 16 * s),
-                         _mm_adds_epu8(pending[s], tints[s]));
-    pixels_grey_plain(p, 0, 1, tint);
-    return (base + 48) / 3;
+    const GreyShuffles s = grey_shuffles(tint);
+    return tint[0] | tint[1] | tint[2] ? pixels_grey_blocks<true>(p, pixels, s)
+                                       : pixels_grey_blocks<false>(p, pixels, s);
 }
 
 // The three channels repeat every 3 bytes, so 96 bytes (three vectors) have
@@ -181,13 +213,16 @@ __attribute__((target("avx2"))) std::size_t pixels_shift_avx2(std::uint8_t* p, s
     }
     const std::size_t bytes = pixels * 3;
     std::size_t base = 0;
-    for (; base + 96 <= bytes; base += 96)
+    for (; base + 96 <= bytes; base += 96) {
+        prefetch_ahead(p + base);
+        prefetch_ahead(p + base + 64);
         for (int s = 0; s < 3; ++s) {
             __m256i* q = reinterpret_cast<__m256i*>(p + base + 32 * s);
             __m256i v = _mm256_loadu_si256(q);
             v = _mm256_max_epu8(_mm256_min_epu8(v, high[s]), low[s]);
             _mm256_storeu_si256(q, _mm256_add_epi8(v, add[s]));
         }
+    }
     return base / 3;
 }
 
@@ -252,6 +287,7 @@ __attribute__((target("avx2"))) std::size_t bytes_map_avx2(std::uint8_t* p, std:
     std::size_t i = 0;
     // Two vectors a step give the shuffle units two independent chains.
     for (; i + 64 <= count; i += 64) {
+        prefetch_ahead(p + i);
         bytes_map32(t, top, p + i);
         bytes_map32(t, top, p + i + 32);
     }
@@ -277,6 +313,116 @@ bytes_map_avx512(std::uint8_t* p, std::size_t count, const std::uint8_t table[25
         _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high));
     }
     return i;
+}
+
+// A HundredthsLine in 16-bit lanes. With N = b * slope + offset, the
+// nearest integer to N / 100 is (N + 50) / 100 rounded down when halves go
+// up, and (N + 49) / 100 when they go down; the two differ only at halves.
+// 12900 more (129 hundreds, taken off again at the end) keeps the dividend
+// above 0 for the lines of contrast, and x / 100 rounded down is
+// (x * 41944) >> 22 for x below 43690; above that it may come out one too
+// big, but it is then above 255 either way. A line whose dividend leaves
+// 0..65535 gives wrong bytes, which the check against the table catches.
+struct LineVectors {
+    __m256i slope;
+    __m256i offset;    // offset + 12900 + 49 or 50
+    __m256i hundredth; // 41944
+    __m256i bias;      // 129
+    // Even halves: 1 for the bytes whose half rounds down, by the byte's
+    // low 4 bits. Where halves and the parity of their neighbours repeat
+    // every 16 byte values, as with the quarters of contrast, this is every
+    // byte's; elsewhere the check against the table finds it is not.
+    __m256i even_down;
+    __m256i low_bits;  // 15
+};
+
+std::uint8_t even_half_down(const HundredthsLine& line, int b)
+{
+    const long long up = static_cast<long long>(b) * line.slope + line.offset + 50;
+    return static_cast<std::uint8_t>(up % 100 == 0 && (up / 100) % 2 != 0);
+}
+
+__attribute__((target("avx2"))) LineVectors line_vectors(const HundredthsLine& line)
+{
+    const int half = line.halves == HalfRounding::up_from_128 ? 49 : 50;
+    const auto word = [](long long v) { return static_cast<short>(static_cast<std::uint16_t>(v)); };
+    alignas(16) std::uint8_t even_down[16];
+    for (int b = 0; b < 16; ++b)
+        even_down[b] = even_half_down(line, b);
+    return LineVectors{_mm256_set1_epi16(word(line.slope)),
+                       _mm256_set1_epi16(word(static_cast<long long>(line.offset) + 12900 + half)),
+                       _mm256_set1_epi16(word(41944)),
+                       _mm256_set1_epi16(129),
+                       both_lanes(even_down),
+                       _mm256_set1_epi8(15)};
+}
+
+// The line for 16 bytes widened to words, before the clamp. Halves rounded
+// up from 128 add 1 to the dividend for bytes from 128 (from N + 49 to
+// N + 50); halves rounded down from 128 take 1 off them (from N + 50 to
+// N + 49); even halves take off `even_down`.
+template <HalfRounding Halves>
+__attribute__((target("avx2"))) inline __m256i line_words(__m256i b, __m256i even_down,
+                                                          const LineVectors& v)
+{
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(b, v.slope), v.offset);
+    if (Halves == HalfRounding::up_from_128)
+        x = _mm256_add_epi16(x, _mm256_srli_epi16(b, 7));
+    else if (Halves == HalfRounding::down_from_128)
+        x = _mm256_sub_epi16(x, _mm256_srli_epi16(b, 7));
+    else
+        x = _mm256_sub_epi16(x, even_down);
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, v.hundredth), 6);
+    return _mm256_sub_epi16(q, v.bias);
+}
+
+// The bytes widen to words and pack back in the same lane, so they keep
+// their order; the signed-to-unsigned pack is the clamp to 0..255.
+template <HalfRounding Halves>
+__attribute__((target("avx2"))) std::size_t bytes_line_avx2(std::uint8_t* p, std::size_t count,
+                                                            const HundredthsLine& line)
+{
+    const LineVectors v = line_vectors(line);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i* q = reinterpret_cast<__m256i*>(p + i);
+        prefetch_ahead(p + i);
+        const __m256i b = _mm256_loadu_si256(q);
+        __m256i down = zero;
+        if (Halves == HalfRounding::even)
+            down = _mm256_shuffle_epi8(v.even_down, _mm256_and_si256(b, v.low_bits));
+        const __m256i low = line_words<Halves>(_mm256_unpacklo_epi8(b, zero),
+                                               _mm256_unpacklo_epi8(down, zero), v);
+        const __m256i high = line_words<Halves>(_mm256_unpackhi_epi8(b, zero),
+                                                _mm256_unpackhi_epi8(down, zero), v);
+        _mm256_storeu_si256(q, _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
+std::size_t bytes_line(std::uint8_t* p, std::size_t count, const HundredthsLine& line)
+{
+    switch (line.halves) {
+    case HalfRounding::up_from_128:
+        return bytes_line_avx2<HalfRounding::up_from_128>(p, count, line);
+    case HalfRounding::down_from_128:
+        return bytes_line_avx2<HalfRounding::down_from_128>(p, count, line);
+    case HalfRounding::even:
+        break;
+    }
+    return bytes_line_avx2<HalfRounding::even>(p, count, line);
+}
+
+// The vector loop on every byte value: each byte's result depends on that
+// byte alone, so these 256 decide every byte of any image.
+bool line_matches_table(const std::uint8_t table[256], const HundredthsLine& line)
+{
+    alignas(32) std::uint8_t bytes[256];
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = static_cast<std::uint8_t>(b);
+    bytes_line(bytes, 256, line);
+    return std::memcmp(bytes, table, 256) == 0;
 }
 
 #endif
@@ -314,6 +460,32 @@ void bytes_map(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[
         done = bytes_map_avx512(bytes, count, table);
     else if (simd_level() >= SIMD_AVX2)
         done = bytes_map_avx2(bytes, count, table);
+#endif
+    bytes_map_plain(bytes, done, count, table);
+}
+
+bool bytes_map_line_computes(const std::uint8_t table[256], const HundredthsLine& line)
+{
+#if defined(__x86_64__)
+    // At the AVX-512 level the table's permutes are as fast.
+    return simd_level() == SIMD_AVX2 && line_matches_table(table, line);
+#else
+    (void)table;
+    (void)line;
+    return false;
+#endif
+}
+
+void bytes_map_line(std::uint8_t* bytes, std::size_t count, const std::uint8_t table[256],
+                    const HundredthsLine& line)
+{
+    if (!bytes_map_line_computes(table, line)) {
+        bytes_map(bytes, count, table);
+        return;
+    }
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    done = bytes_line(bytes, count, line);
 #endif
     bytes_map_plain(bytes, done, count, table);
 }

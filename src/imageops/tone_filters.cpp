@@ -50,6 +50,25 @@ int contrast_channel(int c, int amount)
     return clamp_channel(static_cast<long long>(std::nearbyint(v)));
 }
 
+HundredthsLine contrast_line(int amount)
+{
+    // With f = amount / 100 + e, c + (c - 128) * f is N / 100 plus
+    // (c - 128) * e, N = c * (100 + amount) - 128 * amount. The float's error
+    // e is below 2^-25 for |amount| <= 100, so the second term is below
+    // 2^-18. N / 100 is a whole number of hundredths: unless it is a half it
+    // lies at least 1/100 from one and keeps its nearest integer; a half
+    // goes the way of (c - 128) * e, up from 128 when the float is above
+    // amount / 100 and down from 128 when it is below, and to even when the
+    // float is exact.
+    const float f = static_cast<float>(amount) / 100.0f;
+    // 24 bits times 7 bits: the product is exact in double.
+    const double hundred_f = static_cast<double>(f) * 100.0;
+    const HalfRounding halves = hundred_f > amount   ? HalfRounding::up_from_128
+                                : hundred_f < amount ? HalfRounding::down_from_128
+                                                     : HalfRounding::even;
+    return HundredthsLine{100 + amount, -128 * amount, halves};
+}
+
 void filter_grey(int slot)
 {
     const std::uint8_t none[3] = {0, 0, 0};
@@ -79,7 +98,10 @@ void filter_contrast(int slot, int amount)
     std::uint8_t table[256];
     for (int c = 0; c < 256; ++c)
         table[c] = static_cast<std::uint8_t>(contrast_channel(c, amount));
-    bytes_map(pixels, slot_pixels(slot) * 3, table);
+    if (amount >= -100 && amount <= 100)
+        bytes_map_line(pixels, slot_pixels(slot) * 3, table, contrast_line(amount));
+    else
+        bytes_map(pixels, slot_pixels(slot) * 3, table);
 }
 
 void filter_rgb_shift(int slot, int red_delta, int green_delta, int blue_delta)

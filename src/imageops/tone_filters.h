@@ -2,6 +2,8 @@
 // updates the screen; the caller lays the main window out again.
 #pragma once
 
+#include "imageops/channel_passes.h"
+
 // Every pixel becomes (v, v, v), v = (r + g + b) / 3 truncated.
 void filter_grey(int slot);
 // The menu's Sepia: filter_grey, then filter_rgb_shift by (50, 25, 0), in
@@ -18,6 +20,10 @@ void filter_rgb_shift(int slot, int red_delta, int green_delta, int blue_delta);
 
 // The contrast rule for one channel value c in 0..255.
 int contrast_channel(int c, int amount);
+
+// The contrast rule as a line in hundredths: the same values as
+// contrast_channel for amount -100..100.
+HundredthsLine contrast_line(int amount);
 
 // The same operations one pixel at a time through a drawing, each formula
 // above taken literally; the fast ones above must give the same bytes.

@@ -38,7 +38,7 @@ TEST(VectorLevels, EveryLevelComparedWithTheReferenceLoops)
 
 using FastReferenceTest = ImageTest;
 
-enum OperationKind { GREY, SEPIA, BRIGHTNESS, RGB_SHIFT, MIRROR_ROTATE };
+enum OperationKind { GREY, SEPIA, BRIGHTNESS, CONTRAST, RGB_SHIFT, MIRROR_ROTATE };
 
 struct SlotOperation {
     const char* name;
@@ -51,6 +51,8 @@ const SlotOperation slot_operations[] = {
     {"sepia", SEPIA, {}},
     {"brightness 37", BRIGHTNESS, {37}},
     {"brightness -200", BRIGHTNESS, {-200}},
+    {"contrast 50", CONTRAST, {50}},
+    {"contrast -37", CONTRAST, {-37}},
     {"rgb shift", RGB_SHIFT, {255, -1, 77}},
     {"rgb shift beyond 255", RGB_SHIFT, {-999, 300, 0}},
     {"mirror left-right", MIRROR_ROTATE, {MIRROR_LEFT_RIGHT}},
@@ -71,6 +73,9 @@ void operation_apply(const SlotOperation& op, int slot, bool reference)
         break;
     case BRIGHTNESS:
         reference ? filter_brightness_reference(slot, a[0]) : filter_brightness(slot, a[0]);
+        break;
+    case CONTRAST:
+        reference ? filter_contrast_reference(slot, a[0]) : filter_contrast(slot, a[0]);
         break;
     case RGB_SHIFT:
         reference ? filter_rgb_shift_reference(slot, a[0], a[1], a[2])
@@ -104,16 +109,49 @@ TEST_F(FastReferenceTest, SlotOperations)
     }
 }
 
-// Every contrast amount the dialog offers builds its own table.
+// Grey and sepia of every channel sum 0..765, each sum with its largest
+// channel in turn at red, green and blue, on rows of 766 pixels: 47 steps
+// of 16 and a part step.
+TEST_F(FastReferenceTest, GreyAndSepiaOfEverySum)
+{
+    Bytes original;
+    for (int turn = 0; turn < 3; ++turn)
+        for (int sum = 0; sum <= 765; ++sum) {
+            const int big = sum < 255 ? sum : 255;
+            const int middle = sum - big < 255 ? sum - big : 255;
+            const std::uint8_t channels[3] = {static_cast<std::uint8_t>(big),
+                                              static_cast<std::uint8_t>(middle),
+                                              static_cast<std::uint8_t>(sum - big - middle)};
+            for (int c = 0; c < 3; ++c)
+                original.push_back(channels[(c + turn) % 3]);
+        }
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        for (const bool sepia : {false, true}) {
+            slot_fill(WORK_IMAGE, 766, 3, original);
+            slot_fill(PREVIEW_IMAGE, 766, 3, original);
+            sepia ? filter_sepia(WORK_IMAGE) : filter_grey(WORK_IMAGE);
+            sepia ? filter_sepia_reference(PREVIEW_IMAGE) : filter_grey_reference(PREVIEW_IMAGE);
+            EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                << (sepia ? "sepia" : "grey") << " at level " << level;
+        }
+    }
+}
+
+// Every contrast amount the dialog offers, on a row that holds every value
+// in every channel and ends in a part vector (777 bytes).
 TEST_F(FastReferenceTest, ContrastAtEveryAmount)
 {
-    std::mt19937 random(2);
-    const Bytes original = random_pixels(random, 45, 29);
+    Bytes original;
+    for (int i = 0; i < 259; ++i)
+        original.insert(original.end(), {static_cast<std::uint8_t>(i),
+                                         static_cast<std::uint8_t>(255 - i),
+                                         static_cast<std::uint8_t>(i * 7)});
     for (int level : simd_levels()) {
         simd_level_limit(level);
         for (int amount = -100; amount <= 100; ++amount) {
-            slot_fill(WORK_IMAGE, 45, 29, original);
-            slot_fill(PREVIEW_IMAGE, 45, 29, original);
+            slot_fill(WORK_IMAGE, 259, 1, original);
+            slot_fill(PREVIEW_IMAGE, 259, 1, original);
             filter_contrast(WORK_IMAGE, amount);
             filter_contrast_reference(PREVIEW_IMAGE, amount);
             ASSERT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))

@@ -1,5 +1,6 @@
 #include "image_fixture.h"
 
+#include "imageops/channel_passes.h"
 #include "imageops/tone_filters.h"
 
 namespace {
@@ -80,6 +81,49 @@ TEST_F(ToneFilterTest, ContrastChannelFollowsTheRule)
                        {113, 10, 111}, {0, -100, 128}, {255, 100, 255}, {50, 100, 0}};
     for (const ChannelCase& c : cases)
         EXPECT_EQ(contrast_channel(c.c, c.amount), c.expected) << c.c << " at " << c.amount;
+}
+
+Bytes contrast_table(int amount)
+{
+    Bytes table(256);
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<std::uint8_t>(contrast_channel(c, amount));
+    return table;
+}
+
+// The AVX2 loop computes contrast from its line, not its table, so the
+// other tests of contrast check that line only if it matches each amount's
+// table: at every amount, or one would quietly fall back to the table.
+TEST_F(ToneFilterTest, ContrastLineMatchesTheRuleAtEveryAmount)
+{
+    if (simd_level_best() < SIMD_AVX2)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    simd_level_limit(SIMD_AVX2);
+    for (int amount = -100; amount <= 100; ++amount)
+        EXPECT_TRUE(bytes_map_line_computes(contrast_table(amount).data(), contrast_line(amount)))
+            << "amount " << amount;
+}
+
+// A line that differs from its table in a single byte is not used: the
+// bytes still come from the table, at every level.
+TEST_F(ToneFilterTest, LineThatMissesTheTableFallsBackToIt)
+{
+    Bytes bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 13);
+    const Bytes table = contrast_table(10);
+    // The line of 10 with the wrong way for its halves: 143 gives 144.
+    const HundredthsLine line{110, -1280, HalfRounding::down_from_128};
+    Bytes expected;
+    for (std::uint8_t b : bytes)
+        expected.push_back(table[b]);
+    for (int level : simd_levels()) {
+        simd_level_limit(level);
+        EXPECT_FALSE(bytes_map_line_computes(table.data(), line)) << "level " << level;
+        Bytes mapped = bytes;
+        bytes_map_line(mapped.data(), mapped.size(), table.data(), line);
+        EXPECT_EQ(mapped, expected) << "level " << level;
+    }
 }
 
 TEST_F(ToneFilterTest, EmptySlotIsLeftAlone)
