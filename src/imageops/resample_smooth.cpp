@@ -70,20 +70,41 @@ bool contribution_list_build_trimmed(ContributionList& list, int source_size, in
     return true;
 }
 
+bool horizontal_first(int old_w, int old_h, int new_w, int new_h)
+{
+    // Sizes are at most 32767, so the products fit 32 bits.
+    return new_w * old_h <= new_h * old_w;
+}
+
 const double* entry_weights(const ContributionList& list, int i)
 {
     return list.weights.get() + static_cast<std::size_t>(i) * list.stride;
 }
 
-// Plain loops: the horizontal pass on a row converted to doubles once, the
-// vertical pass adding whole rows into a row of accumulators, tap by tap.
-
-void horizontal_rows_plain(const std::uint8_t* source, int old_w, int rows, std::uint8_t* target,
-                           const ContributionList& list, double* line)
+int taps_most(const ContributionList& list)
 {
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(y) * line_bytes(old_w);
-        std::uint8_t* out = target + static_cast<std::size_t>(y) * line_bytes(list.count);
+    return *std::max_element(list.taps.get(), list.taps.get() + list.count);
+}
+
+// Up to four rows that one horizontal call resamples. The vector loop
+// always does four: the slots beyond `rows` repeat the last input row and
+// write to a spare row that nobody reads.
+struct RowBlock {
+    const std::uint8_t* in[4];
+    std::uint8_t* out[4];
+    int rows;
+};
+
+// Plain loops: the horizontal pass on each row converted to doubles once,
+// the vertical pass adding whole rows into a row of accumulators, tap by
+// tap.
+
+void horizontal_block_plain(const RowBlock& block, int old_w, const ContributionList& list,
+                            double* line)
+{
+    for (int y = 0; y < block.rows; ++y) {
+        const std::uint8_t* in = block.in[y];
+        std::uint8_t* out = block.out[y];
         for (std::size_t k = 0; k < line_bytes(old_w); ++k)
             line[k] = in[k];
         for (int i = 0; i < list.count; ++i) {
@@ -102,22 +123,17 @@ void horizontal_rows_plain(const std::uint8_t* source, int old_w, int rows, std:
     }
 }
 
-void vertical_rows_plain(const std::uint8_t* source, int width, std::uint8_t* target,
-                         const ContributionList& list, double* acc)
+// One output row from the rows under the taps: rows[t] is the source row
+// of tap t.
+void vertical_row_plain(const std::uint8_t* const* rows, const double* w, int taps,
+                        std::size_t bytes, std::uint8_t* out, double* acc)
 {
-    const std::size_t bytes = line_bytes(width);
-    for (int i = 0; i < list.count; ++i) {
-        const double* w = entry_weights(list, i);
-        std::fill(acc, acc + bytes, 0.0);
-        for (int t = 0; t < list.taps[i]; ++t) {
-            const std::uint8_t* row = source + static_cast<std::size_t>(list.first[i] + t) * bytes;
-            for (std::size_t x = 0; x < bytes; ++x)
-                acc[x] = acc[x] + row[x] * w[t];
-        }
-        std::uint8_t* out = target + static_cast<std::size_t>(i) * bytes;
+    std::fill(acc, acc + bytes, 0.0);
+    for (int t = 0; t < taps; ++t)
         for (std::size_t x = 0; x < bytes; ++x)
-            out[x] = channel_from(acc[x]);
-    }
+            acc[x] = acc[x] + rows[t][x] * w[t];
+    for (std::size_t x = 0; x < bytes; ++x)
+        out[x] = channel_from(acc[x]);
 }
 
 #if defined(__x86_64__)
@@ -139,162 +155,354 @@ __attribute__((target("avx2"))) inline __m128i doubles4_to_int32(__m256d acc)
     return _mm256_cvttpd_epi32(_mm256_add_pd(acc, _mm256_set1_pd(0.5)));
 }
 
-// Stores the three channels of four sums, rounded.
-__attribute__((target("avx2"))) inline void pixel_store_avx2(std::uint8_t* out, __m256d acc)
+// The horizontal vector pass works on four rows at once, one row per lane:
+// every lane of a sum then takes the same weight, and the three channels
+// are three independent sums. Source pixel k of the block becomes twelve
+// doubles, the red of rows 0..3, then green, then blue. A window holds
+// those of the pixels from `base` to `end`, refilled as the outputs move
+// along the rows, so it stays in the first-level cache.
+struct PixelWindow {
+    double* doubles;
+    int capacity;
+    int base;
+    int end;
+};
+
+const int WINDOW_LEAD = 128;
+
+// The twelve doubles of source pixel k, which the window must hold.
+inline double* window_pixel(const PixelWindow& window, int k)
 {
-    __m128i v = doubles4_to_int32(acc);
-    v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-    const std::int32_t rgb = _mm_cvtsi128_si32(v);
-    std::memcpy(out, &rgb, 3);
+    return window.doubles + static_cast<std::size_t>(k - window.base) * 12;
 }
 
-// Output pixel i of a row from the row's doubles.
-__attribute__((target("avx2"))) inline void
-horizontal_pixel_avx2(const ContributionList& list, int i, const double* line, std::uint8_t* out)
+// Room for the taps of two neighbouring outputs and some lead, so that the
+// window is refilled a stretch at a time.
+int window_capacity(const ContributionList& list, int old_w)
 {
-    const double* w = entry_weights(list, i);
-    const double* p = line + list.first[i] * 4;
-    __m256d acc = _mm256_setzero_pd();
-    for (int t = 0; t < list.taps[i]; ++t)
-        acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(p + t * 4), _mm256_set1_pd(w[t])));
-    pixel_store_avx2(out + i * 3, acc);
-}
-
-// Each source pixel becomes four doubles (the fourth lane is never
-// stored), so one vector multiply-add serves a whole pixel per tap.
-__attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* source, int old_w,
-                                                          int rows, std::uint8_t* target,
-                                                          const ContributionList& list,
-                                                          double* line)
-{
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(y) * line_bytes(old_w);
-        std::uint8_t* out = target + static_cast<std::size_t>(y) * line_bytes(list.count);
-        // The last pixel is read with three loads: a four-byte load would
-        // pass the end of the image on its last row.
-        for (int k = 0; k + 1 < old_w; ++k)
-            _mm256_storeu_pd(line + k * 4, bytes4_to_doubles(in + k * 3));
-        const std::uint8_t* last = in + line_bytes(old_w - 1);
-        _mm256_storeu_pd(line + (old_w - 1) * 4, _mm256_setr_pd(last[0], last[1], last[2], 0.0));
-        int i = 0;
-        // Two output pixels at a time where their entries have as many
-        // taps: two independent sums keep the adder busy while each waits
-        // for its previous addition. Each sum keeps its own tap order.
-        for (; i + 1 < list.count; i += 2) {
-            if (list.taps[i] != list.taps[i + 1]) {
-                horizontal_pixel_avx2(list, i, line, out);
-                horizontal_pixel_avx2(list, i + 1, line, out);
-                continue;
-            }
-            const double* w0 = entry_weights(list, i);
-            const double* w1 = entry_weights(list, i + 1);
-            const double* p0 = line + list.first[i] * 4;
-            const double* p1 = line + list.first[i + 1] * 4;
-            __m256d acc0 = _mm256_setzero_pd(), acc1 = acc0;
-            for (int t = 0; t < list.taps[i]; ++t) {
-                acc0 = _mm256_add_pd(
-                    acc0, _mm256_mul_pd(_mm256_loadu_pd(p0 + t * 4), _mm256_set1_pd(w0[t])));
-                acc1 = _mm256_add_pd(
-                    acc1, _mm256_mul_pd(_mm256_loadu_pd(p1 + t * 4), _mm256_set1_pd(w1[t])));
-            }
-            pixel_store_avx2(out + i * 3, acc0);
-            pixel_store_avx2(out + (i + 1) * 3, acc1);
-        }
-        if (i < list.count)
-            horizontal_pixel_avx2(list, i, line, out);
-    }
-}
-
-// Row by row: 16 bytes of one output row at a time, summed over the taps
-// in four registers, then 4 bytes, then single bytes.
-__attribute__((target("avx2"))) void vertical_rows_avx2(const std::uint8_t* source, int width,
-                                                        std::uint8_t* target,
-                                                        const ContributionList& list)
-{
-    const std::size_t bytes = line_bytes(width);
+    int span = 0;
     for (int i = 0; i < list.count; ++i) {
-        const double* w = entry_weights(list, i);
-        const int taps = list.taps[i];
-        const std::uint8_t* top = source + static_cast<std::size_t>(list.first[i]) * bytes;
-        std::uint8_t* out = target + static_cast<std::size_t>(i) * bytes;
-        std::size_t x = 0;
-        for (; x + 16 <= bytes; x += 16) {
-            __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-            const std::uint8_t* p = top + x;
-            for (int t = 0; t < taps; ++t, p += bytes) {
-                const __m256d wt = _mm256_set1_pd(w[t]);
-                a0 = _mm256_add_pd(a0, _mm256_mul_pd(bytes4_to_doubles(p), wt));
-                a1 = _mm256_add_pd(a1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wt));
-                a2 = _mm256_add_pd(a2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wt));
-                a3 = _mm256_add_pd(a3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wt));
+        const int j = i + 1 < list.count ? i + 1 : i;
+        const int low = std::min(list.first[i], list.first[j]);
+        const int high = std::max(list.first[i] + list.taps[i], list.first[j] + list.taps[j]);
+        span = std::max(span, high - low);
+    }
+    return std::min(span + WINDOW_LEAD, old_w);
+}
+
+// Pixels [from, to) of the block's rows into the window. Four pixels (12
+// bytes of each row) at a time by a byte transpose of 16-byte loads, which
+// must stay inside the row: the loop stops 6 pixels before its end.
+__attribute__((target("avx2"))) void window_fill(const PixelWindow& window,
+                                                 const RowBlock& block, int old_w, int from,
+                                                 int to)
+{
+    int k = from;
+    for (; k + 4 <= to && k + 6 <= old_w; k += 4) {
+        const std::size_t at = line_bytes(k);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.in[0] + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.in[1] + at));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.in[2] + at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.in[3] + at));
+        const __m128i ab = _mm_unpacklo_epi8(a, b);
+        const __m128i cd = _mm_unpacklo_epi8(c, d);
+        const __m128i ab_high = _mm_unpackhi_epi8(a, b);
+        const __m128i cd_high = _mm_unpackhi_epi8(c, d);
+        // Byte j of the four rows side by side, for j = 0..11.
+        const __m128i quads[3] = {_mm_unpacklo_epi16(ab, cd), _mm_unpackhi_epi16(ab, cd),
+                                  _mm_unpacklo_epi16(ab_high, cd_high)};
+        double* out = window_pixel(window, k);
+        for (const __m128i quad : quads) {
+            const __m256i low = _mm256_cvtepu8_epi32(quad);
+            const __m256i high = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(quad, quad));
+            _mm256_storeu_pd(out, _mm256_cvtepi32_pd(_mm256_castsi256_si128(low)));
+            _mm256_storeu_pd(out + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)));
+            _mm256_storeu_pd(out + 8, _mm256_cvtepi32_pd(_mm256_castsi256_si128(high)));
+            _mm256_storeu_pd(out + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)));
+            out += 16;
+        }
+    }
+    for (; k < to; ++k) {
+        double* out = window_pixel(window, k);
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 4; ++row)
+                out[c * 4 + row] = block.in[row][line_bytes(k) + c];
+    }
+}
+
+// Makes the window hold pixels [low, high), keeping what it has of them.
+__attribute__((target("avx2"))) void window_cover(PixelWindow& window, const RowBlock& block,
+                                                  int old_w, int low, int high)
+{
+    if (low >= window.base && high <= window.end)
+        return;
+    if (low < window.base || high - window.base > window.capacity) {
+        if (low >= window.base && low < window.end)
+            std::memmove(window.doubles, window_pixel(window, low),
+                         static_cast<std::size_t>(window.end - low) * 12 * sizeof(double));
+        else
+            window.end = low;
+        window.base = low;
+    }
+    const int end = std::min(old_w, window.base + window.capacity);
+    window_fill(window, block, old_w, window.end, end);
+    window.end = end;
+}
+
+// Output pixel i of the four rows from its three sums.
+__attribute__((target("avx2"))) inline void pixel_block_store(const RowBlock& block, int i,
+                                                              bool last, __m256d red,
+                                                              __m256d green, __m256d blue)
+{
+    const __m128i red_green =
+        _mm_packs_epi32(doubles4_to_int32(red), doubles4_to_int32(green));
+    const __m128i blues = doubles4_to_int32(blue);
+    const __m128i bytes = _mm_shuffle_epi8(
+        _mm_packus_epi16(red_green, _mm_packs_epi32(blues, blues)),
+        _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1));
+    const std::int32_t rows[4] = {_mm_cvtsi128_si32(bytes), _mm_extract_epi32(bytes, 1),
+                                  _mm_extract_epi32(bytes, 2), _mm_extract_epi32(bytes, 3)};
+    // A four-byte store overwrites the next pixel, which comes later; the
+    // last pixel of a row has no next one.
+    if (last) {
+        for (int row = 0; row < 4; ++row)
+            std::memcpy(block.out[row] + line_bytes(i), &rows[row], 3);
+        return;
+    }
+    for (int row = 0; row < 4; ++row)
+        std::memcpy(block.out[row] + line_bytes(i), &rows[row], 4);
+}
+
+__attribute__((target("avx2"))) inline void
+sums_add(__m256d& red, __m256d& green, __m256d& blue, const double* p, double weight)
+{
+    const __m256d w = _mm256_set1_pd(weight);
+    red = _mm256_add_pd(red, _mm256_mul_pd(_mm256_loadu_pd(p), w));
+    green = _mm256_add_pd(green, _mm256_mul_pd(_mm256_loadu_pd(p + 4), w));
+    blue = _mm256_add_pd(blue, _mm256_mul_pd(_mm256_loadu_pd(p + 8), w));
+}
+
+// Two output pixels at a time: six independent sums keep the adders busy
+// while each waits for its previous addition. Each sum keeps its own tap
+// order, also where the two entries have different numbers of taps.
+__attribute__((target("avx2"))) void horizontal_block_avx2(const RowBlock& block, int old_w,
+                                                           const ContributionList& list,
+                                                           double* doubles, int capacity)
+{
+    PixelWindow window{doubles, capacity, 0, 0};
+    for (int i = 0; i < list.count; i += 2) {
+        const int j = i + 1 < list.count ? i + 1 : i;
+        window_cover(window, block, old_w, std::min(list.first[i], list.first[j]),
+                     std::max(list.first[i] + list.taps[i], list.first[j] + list.taps[j]));
+        const double* w0 = entry_weights(list, i);
+        const double* w1 = entry_weights(list, j);
+        const double* p0 = window_pixel(window, list.first[i]);
+        const double* p1 = window_pixel(window, list.first[j]);
+        __m256d r0 = _mm256_setzero_pd(), g0 = r0, b0 = r0, r1 = r0, g1 = r0, b1 = r0;
+        const int both = std::min(list.taps[i], list.taps[j]);
+        int t = 0;
+        for (; t < both; ++t) {
+            sums_add(r0, g0, b0, p0 + t * 12, w0[t]);
+            sums_add(r1, g1, b1, p1 + t * 12, w1[t]);
+        }
+        for (int u = t; u < list.taps[i]; ++u)
+            sums_add(r0, g0, b0, p0 + u * 12, w0[u]);
+        for (int u = t; u < list.taps[j]; ++u)
+            sums_add(r1, g1, b1, p1 + u * 12, w1[u]);
+        pixel_block_store(block, i, i + 1 == list.count, r0, g0, b0);
+        if (j != i)
+            pixel_block_store(block, j, j + 1 == list.count, r1, g1, b1);
+    }
+}
+
+// 16 bytes of the output row at a time, summed over the taps in four
+// registers, then 4 bytes, then single bytes.
+__attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* const* rows,
+                                                       const double* w, int taps,
+                                                       std::size_t bytes, std::uint8_t* out)
+{
+    std::size_t x = 0;
+    for (; x + 16 <= bytes; x += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (int t = 0; t < taps; ++t) {
+            const std::uint8_t* p = rows[t] + x;
+            const __m256d wt = _mm256_set1_pd(w[t]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(bytes4_to_doubles(p), wt));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wt));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wt));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wt));
+        }
+        const __m128i low = _mm_packs_epi32(doubles4_to_int32(a0), doubles4_to_int32(a1));
+        const __m128i high = _mm_packs_epi32(doubles4_to_int32(a2), doubles4_to_int32(a3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    for (; x + 4 <= bytes; x += 4) {
+        __m256d acc = _mm256_setzero_pd();
+        for (int t = 0; t < taps; ++t) {
+            const __m256d wt = _mm256_set1_pd(w[t]);
+            acc = _mm256_add_pd(acc, _mm256_mul_pd(bytes4_to_doubles(rows[t] + x), wt));
+        }
+        __m128i v = doubles4_to_int32(acc);
+        v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const std::int32_t four = _mm_cvtsi128_si32(v);
+        std::memcpy(out + x, &four, 4);
+    }
+    for (; x < bytes; ++x) {
+        double acc = 0.0;
+        for (int t = 0; t < taps; ++t)
+            acc = acc + rows[t][x] * w[t];
+        out[x] = channel_from(acc);
+    }
+}
+
+#endif
+
+// Both passes of one resize, fused: no intermediate image, only the few
+// intermediate rows that the vertical taps need at a time.
+class SmoothResize {
+public:
+    SmoothResize(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
+                 int new_w, int new_h)
+        : source_(source), old_w_(old_w), old_h_(old_h), target_(target), new_w_(new_w),
+          new_h_(new_h)
+    {
+    }
+
+    bool run()
+    {
+        if (!contribution_list_build_trimmed(across_, old_w_, new_w_) ||
+            !contribution_list_build_trimmed(down_, old_h_, new_h_) || !scratch_allocate())
+            return false;
+        if (horizontal_first(old_w_, old_h_, new_w_, new_h_))
+            return horizontal_then_vertical();
+        return vertical_then_horizontal();
+    }
+
+private:
+    bool scratch_allocate()
+    {
+#if defined(__x86_64__)
+        vector_ = simd_level() >= SIMD_AVX2;
+        if (vector_)
+            window_ = window_capacity(across_, old_w_);
+#endif
+        line_ = array_allocate<double>(vector_ ? static_cast<std::size_t>(window_) * 12
+                                               : line_bytes(std::max(old_w_, new_w_)));
+        tap_rows_ = array_allocate<const std::uint8_t*>(static_cast<std::size_t>(taps_most(down_)));
+        return line_ && tap_rows_;
+    }
+
+    void horizontal_block(const RowBlock& block)
+    {
+#if defined(__x86_64__)
+        if (vector_) {
+            horizontal_block_avx2(block, old_w_, across_, line_.get(), window_);
+            return;
+        }
+#endif
+        horizontal_block_plain(block, old_w_, across_, line_.get());
+    }
+
+    // Output row i of the vertical pass, from rows of `bytes` bytes.
+    void vertical_row(int i, std::size_t bytes, std::uint8_t* out)
+    {
+#if defined(__x86_64__)
+        if (vector_) {
+            vertical_row_avx2(tap_rows_.get(), entry_weights(down_, i), down_.taps[i], bytes, out);
+            return;
+        }
+#endif
+        vertical_row_plain(tap_rows_.get(), entry_weights(down_, i), down_.taps[i], bytes, out,
+                           line_.get());
+    }
+
+    // The intermediate rows (new_w wide) live in a ring: row r in slot r
+    // modulo the ring's size. They are made four at a time as the vertical
+    // taps reach them; a ring of the most taps plus 3 rows keeps every row
+    // of the current taps while the next block is made.
+    bool horizontal_then_vertical()
+    {
+        const std::size_t bytes = line_bytes(new_w_);
+        const int ring_rows = std::min(old_h_, taps_most(down_) + 3);
+        const std::unique_ptr<std::uint8_t[]> ring =
+            array_allocate<std::uint8_t>(static_cast<std::size_t>(ring_rows) * bytes);
+        const std::unique_ptr<std::uint8_t[]> spare = array_allocate<std::uint8_t>(bytes);
+        if (!ring || !spare)
+            return false;
+        const auto slot = [&](int row) {
+            return ring.get() + static_cast<std::size_t>(row % ring_rows) * bytes;
+        };
+        int made = 0;
+        for (int i = 0; i < new_h_; ++i) {
+            const int first = down_.first[i];
+            const int end = first + down_.taps[i];
+            // The kernel is 0 at 8/7 as well as from 2 on, so trimming can
+            // make first step back a little; rows gone from the ring by then
+            // are made afresh.
+            if (first < made - ring_rows)
+                made = first;
+            while (made < end) {
+                RowBlock block;
+                block.rows = std::min(4, old_h_ - made);
+                for (int j = 0; j < 4; ++j) {
+                    const int row = made + std::min(j, block.rows - 1);
+                    block.in[j] = source_ + static_cast<std::size_t>(row) * line_bytes(old_w_);
+                    block.out[j] = j < block.rows ? slot(made + j) : spare.get();
+                }
+                horizontal_block(block);
+                made += block.rows;
             }
-            const __m128i low = _mm_packs_epi32(doubles4_to_int32(a0), doubles4_to_int32(a1));
-            const __m128i high = _mm_packs_epi32(doubles4_to_int32(a2), doubles4_to_int32(a3));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+            for (int t = 0; t < down_.taps[i]; ++t)
+                tap_rows_[t] = slot(first + t);
+            vertical_row(i, bytes, target_ + static_cast<std::size_t>(i) * bytes);
         }
-        for (; x + 4 <= bytes; x += 4) {
-            __m256d acc = _mm256_setzero_pd();
-            const std::uint8_t* p = top + x;
-            for (int t = 0; t < taps; ++t, p += bytes)
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(bytes4_to_doubles(p), _mm256_set1_pd(w[t])));
-            __m128i v = doubles4_to_int32(acc);
-            v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-            const std::int32_t four = _mm_cvtsi128_si32(v);
-            std::memcpy(out + x, &four, 4);
-        }
-        for (; x < bytes; ++x) {
-            double acc = 0.0;
-            const std::uint8_t* p = top + x;
-            for (int t = 0; t < taps; ++t, p += bytes)
-                acc = acc + *p * w[t];
-            out[x] = channel_from(acc);
-        }
-    }
-}
-
-#endif
-
-// Each row of old_w pixels becomes list.count pixels.
-bool horizontal_pass(const std::uint8_t* source, int old_w, int rows, std::uint8_t* target,
-                     const ContributionList& list)
-{
-    const std::unique_ptr<double[]> line =
-        array_allocate<double>(static_cast<std::size_t>(old_w) * 4);
-    if (!line)
-        return false;
-#if defined(__x86_64__)
-    if (simd_level() >= SIMD_AVX2) {
-        horizontal_rows_avx2(source, old_w, rows, target, list, line.get());
         return true;
     }
-#endif
-    horizontal_rows_plain(source, old_w, rows, target, list, line.get());
-    return true;
-}
 
-// Each column of the width x list-source-size image becomes list.count
-// pixels high.
-bool vertical_pass(const std::uint8_t* source, int width, std::uint8_t* target,
-                   const ContributionList& list)
-{
-#if defined(__x86_64__)
-    if (simd_level() >= SIMD_AVX2) {
-        vertical_rows_avx2(source, width, target, list);
+    // Four output rows at a time: the vertical pass makes four intermediate
+    // rows (old_w wide) straight from the source, the horizontal pass turns
+    // them into the output rows.
+    bool vertical_then_horizontal()
+    {
+        const std::size_t bytes = line_bytes(old_w_);
+        const std::unique_ptr<std::uint8_t[]> middle = array_allocate<std::uint8_t>(4 * bytes);
+        const std::unique_ptr<std::uint8_t[]> spare =
+            array_allocate<std::uint8_t>(line_bytes(new_w_));
+        if (!middle || !spare)
+            return false;
+        for (int i = 0; i < new_h_; i += 4) {
+            RowBlock block;
+            block.rows = std::min(4, new_h_ - i);
+            for (int j = 0; j < block.rows; ++j) {
+                const std::uint8_t* top =
+                    source_ + static_cast<std::size_t>(down_.first[i + j]) * bytes;
+                for (int t = 0; t < down_.taps[i + j]; ++t)
+                    tap_rows_[t] = top + static_cast<std::size_t>(t) * bytes;
+                vertical_row(i + j, bytes, middle.get() + j * bytes);
+            }
+            for (int j = 0; j < 4; ++j) {
+                block.in[j] = middle.get() + std::min(j, block.rows - 1) * bytes;
+                block.out[j] = j < block.rows
+                                   ? target_ + static_cast<std::size_t>(i + j) * line_bytes(new_w_)
+                                   : spare.get();
+            }
+            horizontal_block(block);
+        }
         return true;
     }
-#endif
-    const std::unique_ptr<double[]> acc = array_allocate<double>(line_bytes(width));
-    if (!acc)
-        return false;
-    vertical_rows_plain(source, width, target, list, acc.get());
-    return true;
-}
 
-bool horizontal_first(int old_w, int old_h, int new_w, int new_h)
-{
-    // Sizes are at most 32767, so the products fit 32 bits.
-    return new_w * old_h <= new_h * old_w;
-}
+    const std::uint8_t* source_;
+    int old_w_, old_h_;
+    std::uint8_t* target_;
+    int new_w_, new_h_;
+    ContributionList across_, down_;
+    bool vector_ = false;
+    // The plain loops' row of doubles, for the horizontal pass's samples
+    // and the vertical pass's sums; the vector loops' window of four rows.
+    std::unique_ptr<double[]> line_;
+    int window_ = 0;
+    std::unique_ptr<const std::uint8_t*[]> tap_rows_;
+};
 
 }  // namespace
 
@@ -360,24 +568,7 @@ bool contribution_list_build(ContributionList& list, int source_size, int target
 bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                      int new_w, int new_h)
 {
-    ContributionList across, down;
-    if (!contribution_list_build_trimmed(across, old_w, new_w) ||
-        !contribution_list_build_trimmed(down, old_h, new_h))
-        return false;
-    // The intermediate image goes back to the store: its memory serves the
-    // next large buffer without fresh page faults.
-    if (horizontal_first(old_w, old_h, new_w, new_h)) {
-        PixelBuffer middle = pixel_buffer_allocate(new_w, old_h);
-        const bool done = middle && horizontal_pass(source, old_w, old_h, middle.get(), across) &&
-                          vertical_pass(middle.get(), new_w, target, down);
-        pixel_buffer_release(std::move(middle), new_w, old_h);
-        return done;
-    }
-    PixelBuffer middle = pixel_buffer_allocate(old_w, new_h);
-    const bool done = middle && vertical_pass(source, old_w, middle.get(), down) &&
-                      horizontal_pass(middle.get(), old_w, new_h, target, across);
-    pixel_buffer_release(std::move(middle), old_w, new_h);
-    return done;
+    return SmoothResize(source, old_w, old_h, target, new_w, new_h).run();
 }
 
 namespace {
