@@ -249,21 +249,25 @@ __attribute__((target("avx2"))) void window_cover(PixelWindow& window, const Row
     window.end = end;
 }
 
-// Output pixel i of the four rows from its three sums.
-__attribute__((target("avx2"))) inline void pixel_block_store(const RowBlock& block, int i,
-                                                              bool last, __m256d red,
-                                                              __m256d green, __m256d blue)
+// Output pixel i of the four rows from its three sums, as four words of
+// red, green, blue and a spare byte, one word per row.
+__attribute__((target("avx2"))) inline __m128i pixel_block_bytes(__m256d red, __m256d green,
+                                                                 __m256d blue)
 {
     const __m128i red_green =
         _mm_packs_epi32(doubles4_to_int32(red), doubles4_to_int32(green));
     const __m128i blues = doubles4_to_int32(blue);
-    const __m128i bytes = _mm_shuffle_epi8(
-        _mm_packus_epi16(red_green, _mm_packs_epi32(blues, blues)),
-        _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1));
+    return _mm_shuffle_epi8(_mm_packus_epi16(red_green, _mm_packs_epi32(blues, blues)),
+                            _mm_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1));
+}
+
+// Output pixel i, one word per row: a four-byte store overwrites the next
+// pixel, which comes later; the last pixel of a row has no next one.
+__attribute__((target("avx2"))) inline void pixel_block_store(const RowBlock& block, int i,
+                                                              bool last, __m128i bytes)
+{
     const std::int32_t rows[4] = {_mm_cvtsi128_si32(bytes), _mm_extract_epi32(bytes, 1),
                                   _mm_extract_epi32(bytes, 2), _mm_extract_epi32(bytes, 3)};
-    // A four-byte store overwrites the next pixel, which comes later; the
-    // last pixel of a row has no next one.
     if (last) {
         for (int row = 0; row < 4; ++row)
             std::memcpy(block.out[row] + line_bytes(i), &rows[row], 3);
@@ -271,6 +275,36 @@ __attribute__((target("avx2"))) inline void pixel_block_store(const RowBlock& bl
     }
     for (int row = 0; row < 4; ++row)
         std::memcpy(block.out[row] + line_bytes(i), &rows[row], 4);
+}
+
+// Output pixels i..i+3 of the four rows: the words are transposed to one
+// vector per row and packed to 12 bytes. A 16-byte store overwrites pixels
+// i + 4 and i + 5, which come later, so the stores near the end of a row
+// take 12 bytes.
+__attribute__((target("avx2"))) inline void pixel_blocks_store4(const RowBlock& block, int i,
+                                                                int count, const __m128i p[4])
+{
+    const __m128i rows_01_of_01 = _mm_unpacklo_epi32(p[0], p[1]);
+    const __m128i rows_01_of_23 = _mm_unpacklo_epi32(p[2], p[3]);
+    const __m128i rows_23_of_01 = _mm_unpackhi_epi32(p[0], p[1]);
+    const __m128i rows_23_of_23 = _mm_unpackhi_epi32(p[2], p[3]);
+    const __m128i rows[4] = {_mm_unpacklo_epi64(rows_01_of_01, rows_01_of_23),
+                             _mm_unpackhi_epi64(rows_01_of_01, rows_01_of_23),
+                             _mm_unpacklo_epi64(rows_23_of_01, rows_23_of_23),
+                             _mm_unpackhi_epi64(rows_23_of_01, rows_23_of_23)};
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const bool room = i + 6 <= count;
+    for (int row = 0; row < 4; ++row) {
+        const __m128i packed = _mm_shuffle_epi8(rows[row], pack);
+        std::uint8_t* out = block.out[row] + line_bytes(i);
+        if (room) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+            const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+            std::memcpy(out + 8, &last, 4);
+        }
+    }
 }
 
 __attribute__((target("avx2"))) inline void
@@ -282,36 +316,54 @@ sums_add(__m256d& red, __m256d& green, __m256d& blue, const double* p, double we
     blue = _mm256_add_pd(blue, _mm256_mul_pd(_mm256_loadu_pd(p + 8), w));
 }
 
-// Two output pixels at a time: six independent sums keep the adders busy
-// while each waits for its previous addition. Each sum keeps its own tap
-// order, also where the two entries have different numbers of taps.
+// Output pixels i and j = i + 1 (or i again at the end of the row) as
+// pixel_block_bytes gives them. Two at a time: six independent sums keep
+// the adders busy while each waits for its previous addition. Each sum
+// keeps its own tap order, also where the entries have different numbers
+// of taps.
+__attribute__((target("avx2"))) inline void
+pixel_pair(PixelWindow& window, const RowBlock& block, int old_w, const ContributionList& list,
+           int i, __m128i& first, __m128i& second)
+{
+    const int j = i + 1 < list.count ? i + 1 : i;
+    window_cover(window, block, old_w, std::min(list.first[i], list.first[j]),
+                 std::max(list.first[i] + list.taps[i], list.first[j] + list.taps[j]));
+    const double* w0 = entry_weights(list, i);
+    const double* w1 = entry_weights(list, j);
+    const double* p0 = window_pixel(window, list.first[i]);
+    const double* p1 = window_pixel(window, list.first[j]);
+    __m256d r0 = _mm256_setzero_pd(), g0 = r0, b0 = r0, r1 = r0, g1 = r0, b1 = r0;
+    const int both = std::min(list.taps[i], list.taps[j]);
+    int t = 0;
+    for (; t < both; ++t) {
+        sums_add(r0, g0, b0, p0 + t * 12, w0[t]);
+        sums_add(r1, g1, b1, p1 + t * 12, w1[t]);
+    }
+    for (int u = t; u < list.taps[i]; ++u)
+        sums_add(r0, g0, b0, p0 + u * 12, w0[u]);
+    for (int u = t; u < list.taps[j]; ++u)
+        sums_add(r1, g1, b1, p1 + u * 12, w1[u]);
+    first = pixel_block_bytes(r0, g0, b0);
+    second = pixel_block_bytes(r1, g1, b1);
+}
+
 __attribute__((target("avx2"))) void horizontal_block_avx2(const RowBlock& block, int old_w,
                                                            const ContributionList& list,
                                                            double* doubles, int capacity)
 {
     PixelWindow window{doubles, capacity, 0, 0};
-    for (int i = 0; i < list.count; i += 2) {
-        const int j = i + 1 < list.count ? i + 1 : i;
-        window_cover(window, block, old_w, std::min(list.first[i], list.first[j]),
-                     std::max(list.first[i] + list.taps[i], list.first[j] + list.taps[j]));
-        const double* w0 = entry_weights(list, i);
-        const double* w1 = entry_weights(list, j);
-        const double* p0 = window_pixel(window, list.first[i]);
-        const double* p1 = window_pixel(window, list.first[j]);
-        __m256d r0 = _mm256_setzero_pd(), g0 = r0, b0 = r0, r1 = r0, g1 = r0, b1 = r0;
-        const int both = std::min(list.taps[i], list.taps[j]);
-        int t = 0;
-        for (; t < both; ++t) {
-            sums_add(r0, g0, b0, p0 + t * 12, w0[t]);
-            sums_add(r1, g1, b1, p1 + t * 12, w1[t]);
-        }
-        for (int u = t; u < list.taps[i]; ++u)
-            sums_add(r0, g0, b0, p0 + u * 12, w0[u]);
-        for (int u = t; u < list.taps[j]; ++u)
-            sums_add(r1, g1, b1, p1 + u * 12, w1[u]);
-        pixel_block_store(block, i, i + 1 == list.count, r0, g0, b0);
-        if (j != i)
-            pixel_block_store(block, j, j + 1 == list.count, r1, g1, b1);
+    __m128i p[4];
+    int i = 0;
+    for (; i + 4 <= list.count; i += 4) {
+        pixel_pair(window, block, old_w, list, i, p[0], p[1]);
+        pixel_pair(window, block, old_w, list, i + 2, p[2], p[3]);
+        pixel_blocks_store4(block, i, list.count, p);
+    }
+    for (; i < list.count; i += 2) {
+        pixel_pair(window, block, old_w, list, i, p[0], p[1]);
+        pixel_block_store(block, i, i + 1 == list.count, p[0]);
+        if (i + 1 < list.count)
+            pixel_block_store(block, i + 1, i + 2 == list.count, p[1]);
     }
 }
 
