@@ -81,9 +81,34 @@ const double* entry_weights(const ContributionList& list, int i)
     return list.weights.get() + static_cast<std::size_t>(i) * list.stride;
 }
 
-int taps_most(const ContributionList& list)
+int entry_end(const ContributionList& list, int i)
 {
-    return *std::max_element(list.taps.get(), list.taps.get() + list.count);
+    return list.first[i] + list.taps[i];
+}
+
+// The source pixels that entries i and i + 1 (i alone for the last entry)
+// draw on together, first to last.
+int pair_span(const ContributionList& list, int i)
+{
+    const int j = i + 1 < list.count ? i + 1 : i;
+    return std::max(entry_end(list, i), entry_end(list, j)) -
+           std::min(list.first[i], list.first[j]);
+}
+
+int pair_span_most(const ContributionList& list)
+{
+    int most = 0;
+    for (int i = 0; i < list.count; ++i)
+        most = std::max(most, pair_span(list, i));
+    return most;
+}
+
+// Entry i + 1 starts and ends no earlier than entry i, so the taps of both
+// are one run of source pixels.
+bool pair_is_ordered(const ContributionList& list, int i)
+{
+    return i + 1 < list.count && list.first[i] <= list.first[i + 1] &&
+           entry_end(list, i) <= entry_end(list, i + 1);
 }
 
 // Up to four rows that one horizontal call resamples. The vector loop
@@ -180,14 +205,7 @@ inline double* window_pixel(const PixelWindow& window, int k)
 // window is refilled a stretch at a time.
 int window_capacity(const ContributionList& list, int old_w)
 {
-    int span = 0;
-    for (int i = 0; i < list.count; ++i) {
-        const int j = i + 1 < list.count ? i + 1 : i;
-        const int low = std::min(list.first[i], list.first[j]);
-        const int high = std::max(list.first[i] + list.taps[i], list.first[j] + list.taps[j]);
-        span = std::max(span, high - low);
-    }
-    return std::min(span + WINDOW_LEAD, old_w);
+    return std::min(pair_span_most(list) + WINDOW_LEAD, old_w);
 }
 
 // Pixels [from, to) of the block's rows into the window. Four pixels (12
@@ -367,27 +385,21 @@ __attribute__((target("avx2"))) void horizontal_block_avx2(const RowBlock& block
     }
 }
 
-// 16 bytes of the output row at a time, summed over the taps in four
-// registers, then 4 bytes, then single bytes.
-__attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* const* rows,
-                                                       const double* w, int taps,
-                                                       std::size_t bytes, std::uint8_t* out)
+// Four sums rounded to bytes at out.
+__attribute__((target("avx2"))) inline void sums16_store(std::uint8_t* out, __m256d a0, __m256d a1,
+                                                         __m256d a2, __m256d a3)
 {
-    std::size_t x = 0;
-    for (; x + 16 <= bytes; x += 16) {
-        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-        for (int t = 0; t < taps; ++t) {
-            const std::uint8_t* p = rows[t] + x;
-            const __m256d wt = _mm256_set1_pd(w[t]);
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(bytes4_to_doubles(p), wt));
-            a1 = _mm256_add_pd(a1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wt));
-            a2 = _mm256_add_pd(a2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wt));
-            a3 = _mm256_add_pd(a3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wt));
-        }
-        const __m128i low = _mm_packs_epi32(doubles4_to_int32(a0), doubles4_to_int32(a1));
-        const __m128i high = _mm_packs_epi32(doubles4_to_int32(a2), doubles4_to_int32(a3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-    }
+    const __m128i low = _mm_packs_epi32(doubles4_to_int32(a0), doubles4_to_int32(a1));
+    const __m128i high = _mm_packs_epi32(doubles4_to_int32(a2), doubles4_to_int32(a3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+}
+
+// Bytes x.. of the output row: 4 bytes at a time, then single bytes.
+__attribute__((target("avx2"))) void vertical_tail_avx2(const std::uint8_t* const* rows,
+                                                        const double* w, int taps,
+                                                        std::size_t x, std::size_t bytes,
+                                                        std::uint8_t* out)
+{
     for (; x + 4 <= bytes; x += 4) {
         __m256d acc = _mm256_setzero_pd();
         for (int t = 0; t < taps; ++t) {
@@ -405,6 +417,90 @@ __attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* const
             acc = acc + rows[t][x] * w[t];
         out[x] = channel_from(acc);
     }
+}
+
+// 16 bytes of the output row at a time, summed over the taps in four
+// registers, then the tail.
+__attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* const* rows,
+                                                       const double* w, int taps,
+                                                       std::size_t bytes, std::uint8_t* out)
+{
+    std::size_t x = 0;
+    for (; x + 16 <= bytes; x += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (int t = 0; t < taps; ++t) {
+            const std::uint8_t* p = rows[t] + x;
+            const __m256d wt = _mm256_set1_pd(w[t]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(bytes4_to_doubles(p), wt));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wt));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wt));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wt));
+        }
+        sums16_store(out + x, a0, a1, a2, a3);
+    }
+    vertical_tail_avx2(rows, w, taps, x, bytes, out);
+}
+
+// The weights of one output row of a pair, over the pair's rows.
+struct PairTaps {
+    const double* w;
+    int from;  // the pair's row of tap 0
+    int taps;
+};
+
+// Two output rows at once, from one run of rows: a's taps are rows[0 ..
+// a.taps), b's rows[b.from .. b.from + b.taps), b ending no earlier. Each
+// row is turned into doubles once for both, where they share it; each sum
+// still takes its own taps in order.
+__attribute__((target("avx2"))) void vertical_pair_avx2(const std::uint8_t* const* rows,
+                                                        PairTaps a, PairTaps b,
+                                                        std::size_t bytes, std::uint8_t* out_a,
+                                                        std::uint8_t* out_b)
+{
+    const int a_alone = std::min(b.from, a.taps);
+    const int b_alone = std::max(b.from, a.taps);
+    const int end = b.from + b.taps;
+    std::size_t x = 0;
+    for (; x + 16 <= bytes; x += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        __m256d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        int u = 0;
+        for (; u < a_alone; ++u) {
+            const std::uint8_t* p = rows[u] + x;
+            const __m256d wa = _mm256_set1_pd(a.w[u]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(bytes4_to_doubles(p), wa));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wa));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wa));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wa));
+        }
+        for (u = b.from; u < a.taps; ++u) {
+            const std::uint8_t* p = rows[u] + x;
+            const __m256d wa = _mm256_set1_pd(a.w[u]);
+            const __m256d wb = _mm256_set1_pd(b.w[u - b.from]);
+            const __m256d v0 = bytes4_to_doubles(p), v1 = bytes4_to_doubles(p + 4);
+            const __m256d v2 = bytes4_to_doubles(p + 8), v3 = bytes4_to_doubles(p + 12);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(v0, wa));
+            b0 = _mm256_add_pd(b0, _mm256_mul_pd(v0, wb));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(v1, wa));
+            b1 = _mm256_add_pd(b1, _mm256_mul_pd(v1, wb));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(v2, wa));
+            b2 = _mm256_add_pd(b2, _mm256_mul_pd(v2, wb));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(v3, wa));
+            b3 = _mm256_add_pd(b3, _mm256_mul_pd(v3, wb));
+        }
+        for (u = b_alone; u < end; ++u) {
+            const std::uint8_t* p = rows[u] + x;
+            const __m256d wb = _mm256_set1_pd(b.w[u - b.from]);
+            b0 = _mm256_add_pd(b0, _mm256_mul_pd(bytes4_to_doubles(p), wb));
+            b1 = _mm256_add_pd(b1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wb));
+            b2 = _mm256_add_pd(b2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wb));
+            b3 = _mm256_add_pd(b3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wb));
+        }
+        sums16_store(out_a + x, a0, a1, a2, a3);
+        sums16_store(out_b + x, b0, b1, b2, b3);
+    }
+    vertical_tail_avx2(rows, a.w, a.taps, x, bytes, out_a);
+    vertical_tail_avx2(rows + b.from, b.w, b.taps, x, bytes, out_b);
 }
 
 #endif
@@ -440,7 +536,8 @@ private:
 #endif
         line_ = array_allocate<double>(vector_ ? static_cast<std::size_t>(window_) * 12
                                                : line_bytes(std::max(old_w_, new_w_)));
-        tap_rows_ = array_allocate<const std::uint8_t*>(static_cast<std::size_t>(taps_most(down_)));
+        tap_rows_ =
+            array_allocate<const std::uint8_t*>(static_cast<std::size_t>(pair_span_most(down_)));
         return line_ && tap_rows_;
     }
 
@@ -453,6 +550,32 @@ private:
         }
 #endif
         horizontal_block_plain(block, old_w_, across_, line_.get());
+    }
+
+    // The last output row that the vertical pass makes together with row
+    // i: i + 1 where the vector loop can take both at once, else i.
+    int vertical_partner(int i) const
+    {
+        return vector_ && pair_is_ordered(down_, i) ? i + 1 : i;
+    }
+
+    // Output rows i..last (last = vertical_partner(i)) of the vertical
+    // pass, from rows of `bytes` bytes; tap_rows_ holds the rows from
+    // down_.first[i] on.
+    void vertical_rows(int i, int last, std::size_t bytes, std::uint8_t* out, std::size_t stride)
+    {
+#if defined(__x86_64__)
+        if (last != i) {
+            const PairTaps a{entry_weights(down_, i), 0, down_.taps[i]};
+            const PairTaps b{entry_weights(down_, last), down_.first[last] - down_.first[i],
+                             down_.taps[last]};
+            vertical_pair_avx2(tap_rows_.get(), a, b, bytes, out, out + stride);
+            return;
+        }
+#endif
+        static_cast<void>(last);
+        static_cast<void>(stride);
+        vertical_row(i, bytes, out);
     }
 
     // Output row i of the vertical pass, from rows of `bytes` bytes.
@@ -470,12 +593,13 @@ private:
 
     // The intermediate rows (new_w wide) live in a ring: row r in slot r
     // modulo the ring's size. They are made four at a time as the vertical
-    // taps reach them; a ring of the most taps plus 3 rows keeps every row
-    // of the current taps while the next block is made.
+    // taps reach them; a ring of the most rows that two neighbouring
+    // outputs take, plus 3, keeps every row of the current taps while the
+    // next block is made.
     bool horizontal_then_vertical()
     {
         const std::size_t bytes = line_bytes(new_w_);
-        const int ring_rows = std::min(old_h_, taps_most(down_) + 3);
+        const int ring_rows = std::min(old_h_, pair_span_most(down_) + 3);
         const std::unique_ptr<std::uint8_t[]> ring =
             array_allocate<std::uint8_t>(static_cast<std::size_t>(ring_rows) * bytes);
         const std::unique_ptr<std::uint8_t[]> spare = array_allocate<std::uint8_t>(bytes);
@@ -485,9 +609,10 @@ private:
             return ring.get() + static_cast<std::size_t>(row % ring_rows) * bytes;
         };
         int made = 0;
-        for (int i = 0; i < new_h_; ++i) {
+        for (int i = 0; i < new_h_;) {
+            const int last = vertical_partner(i);
             const int first = down_.first[i];
-            const int end = first + down_.taps[i];
+            const int end = entry_end(down_, last);
             // The kernel is 0 at 8/7 as well as from 2 on, so trimming can
             // make first step back a little; rows gone from the ring by then
             // are made afresh.
@@ -504,9 +629,10 @@ private:
                 horizontal_block(block);
                 made += block.rows;
             }
-            for (int t = 0; t < down_.taps[i]; ++t)
+            for (int t = 0; t < end - first; ++t)
                 tap_rows_[t] = slot(first + t);
-            vertical_row(i, bytes, target_ + static_cast<std::size_t>(i) * bytes);
+            vertical_rows(i, last, bytes, target_ + static_cast<std::size_t>(i) * bytes, bytes);
+            i = last + 1;
         }
         return true;
     }
@@ -525,12 +651,14 @@ private:
         for (int i = 0; i < new_h_; i += 4) {
             RowBlock block;
             block.rows = std::min(4, new_h_ - i);
-            for (int j = 0; j < block.rows; ++j) {
-                const std::uint8_t* top =
-                    source_ + static_cast<std::size_t>(down_.first[i + j]) * bytes;
-                for (int t = 0; t < down_.taps[i + j]; ++t)
+            for (int j = 0; j < block.rows;) {
+                const int last = j + 1 < block.rows ? vertical_partner(i + j) - i : j;
+                const int first = down_.first[i + j];
+                const std::uint8_t* top = source_ + static_cast<std::size_t>(first) * bytes;
+                for (int t = 0; t < entry_end(down_, i + last) - first; ++t)
                     tap_rows_[t] = top + static_cast<std::size_t>(t) * bytes;
-                vertical_row(i + j, bytes, middle.get() + j * bytes);
+                vertical_rows(i + j, i + last, bytes, middle.get() + j * bytes, bytes);
+                j = last + 1;
             }
             for (int j = 0; j < 4; ++j) {
                 block.in[j] = middle.get() + std::min(j, block.rows - 1) * bytes;
