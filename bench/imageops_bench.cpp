@@ -141,6 +141,14 @@ void BM_smooth_shrink(benchmark::State& state)
     });
 }
 
+// A seventh each way: vertically first, with 28 taps a pass instead of 8.
+void BM_smooth_shrink_seventh(benchmark::State& state)
+{
+    bench_on_work_image(state, large_photo(), [] {
+        image_resize(WORK_IMAGE, PHOTO_WIDTH / 7, PHOTO_HEIGHT / 7, RESIZE_SMOOTH);
+    });
+}
+
 void BM_smooth_grow(benchmark::State& state)
 {
     bench_on_work_image(state, photo(PHOTO_WIDTH / 2, PHOTO_HEIGHT / 2),
@@ -203,6 +211,7 @@ IMAGEOPS_BENCH(BM_mirror_left_right, simd_levels);
 IMAGEOPS_BENCH(BM_mirror_top_bottom, simd_levels);
 IMAGEOPS_BENCH(BM_rotate_clockwise, simd_levels);
 IMAGEOPS_BENCH(BM_smooth_shrink, simd_levels);
+IMAGEOPS_BENCH(BM_smooth_shrink_seventh, simd_levels);
 IMAGEOPS_BENCH(BM_smooth_grow, simd_levels);
 IMAGEOPS_BENCH(BM_raw_shrink, simd_levels);
 IMAGEOPS_BENCH(BM_view_zoom_200, memcpy_args);

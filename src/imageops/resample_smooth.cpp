@@ -6,12 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "imageops/resample_smooth_rows.h"
 #include "imageops/simd_level.h"
 #include "toolkit/image_store.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -27,19 +24,6 @@ const double KERNEL_FAR_ONE = 16.0 / 9.0;
 template <typename T> std::unique_ptr<T[]> array_allocate(std::size_t count)
 {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
-}
-
-std::size_t line_bytes(int pixels)
-{
-    return static_cast<std::size_t>(pixels) * 3;
-}
-
-// acc + 0.5 truncated toward zero, then clamped: the rounding of every
-// resampled channel, in the passes and in the intermediate image.
-std::uint8_t channel_from(double acc)
-{
-    const int v = static_cast<int>(acc + 0.5);
-    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 // Drops the zero weights at both ends of every entry. acc starts at +0 and
@@ -70,231 +54,190 @@ bool contribution_list_build_trimmed(ContributionList& list, int source_size, in
     return true;
 }
 
-const double* entry_weights(const ContributionList& list, int i)
-{
-    return list.weights.get() + static_cast<std::size_t>(i) * list.stride;
-}
-
-// Plain loops: the horizontal pass on a row converted to doubles once, the
-// vertical pass adding whole rows into a row of accumulators, tap by tap.
-
-void horizontal_rows_plain(const std::uint8_t* source, int old_w, int rows, std::uint8_t* target,
-                           const ContributionList& list, double* line)
-{
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(y) * line_bytes(old_w);
-        std::uint8_t* out = target + static_cast<std::size_t>(y) * line_bytes(list.count);
-        for (std::size_t k = 0; k < line_bytes(old_w); ++k)
-            line[k] = in[k];
-        for (int i = 0; i < list.count; ++i) {
-            const double* w = entry_weights(list, i);
-            const double* p = line + line_bytes(list.first[i]);
-            double r = 0.0, g = 0.0, b = 0.0;
-            for (int t = 0; t < list.taps[i]; ++t, p += 3) {
-                r = r + p[0] * w[t];
-                g = g + p[1] * w[t];
-                b = b + p[2] * w[t];
-            }
-            out[i * 3] = channel_from(r);
-            out[i * 3 + 1] = channel_from(g);
-            out[i * 3 + 2] = channel_from(b);
-        }
-    }
-}
-
-void vertical_rows_plain(const std::uint8_t* source, int width, std::uint8_t* target,
-                         const ContributionList& list, double* acc)
-{
-    const std::size_t bytes = line_bytes(width);
-    for (int i = 0; i < list.count; ++i) {
-        const double* w = entry_weights(list, i);
-        std::fill(acc, acc + bytes, 0.0);
-        for (int t = 0; t < list.taps[i]; ++t) {
-            const std::uint8_t* row = source + static_cast<std::size_t>(list.first[i] + t) * bytes;
-            for (std::size_t x = 0; x < bytes; ++x)
-                acc[x] = acc[x] + row[x] * w[t];
-        }
-        std::uint8_t* out = target + static_cast<std::size_t>(i) * bytes;
-        for (std::size_t x = 0; x < bytes; ++x)
-            out[x] = channel_from(acc[x]);
-    }
-}
-
-#if defined(__x86_64__)
-
-// The vector loops do each lane's sum with the same double operations in
-// the same order as the plain ones; only the number of lanes differs.
-
-__attribute__((target("avx2"))) inline __m256d bytes4_to_doubles(const std::uint8_t* p)
-{
-    std::int32_t four;
-    std::memcpy(&four, p, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
-}
-
-// Four sums + 0.5, truncated toward zero as channel_from does. Packing the
-// results with signed and then unsigned saturation is its clamp to 0..255.
-__attribute__((target("avx2"))) inline __m128i doubles4_to_int32(__m256d acc)
-{
-    return _mm256_cvttpd_epi32(_mm256_add_pd(acc, _mm256_set1_pd(0.5)));
-}
-
-// Stores the three channels of four sums, rounded.
-__attribute__((target("avx2"))) inline void pixel_store_avx2(std::uint8_t* out, __m256d acc)
-{
-    __m128i v = doubles4_to_int32(acc);
-    v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-    const std::int32_t rgb = _mm_cvtsi128_si32(v);
-    std::memcpy(out, &rgb, 3);
-}
-
-// Output pixel i of a row from the row's doubles.
-__attribute__((target("avx2"))) inline void
-horizontal_pixel_avx2(const ContributionList& list, int i, const double* line, std::uint8_t* out)
-{
-    const double* w = entry_weights(list, i);
-    const double* p = line + list.first[i] * 4;
-    __m256d acc = _mm256_setzero_pd();
-    for (int t = 0; t < list.taps[i]; ++t)
-        acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_loadu_pd(p + t * 4), _mm256_set1_pd(w[t])));
-    pixel_store_avx2(out + i * 3, acc);
-}
-
-// Each source pixel becomes four doubles (the fourth lane is never
-// stored), so one vector multiply-add serves a whole pixel per tap.
-__attribute__((target("avx2"))) void horizontal_rows_avx2(const std::uint8_t* source, int old_w,
-                                                          int rows, std::uint8_t* target,
-                                                          const ContributionList& list,
-                                                          double* line)
-{
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(y) * line_bytes(old_w);
-        std::uint8_t* out = target + static_cast<std::size_t>(y) * line_bytes(list.count);
-        // The last pixel is read with three loads: a four-byte load would
-        // pass the end of the image on its last row.
-        for (int k = 0; k + 1 < old_w; ++k)
-            _mm256_storeu_pd(line + k * 4, bytes4_to_doubles(in + k * 3));
-        const std::uint8_t* last = in + line_bytes(old_w - 1);
-        _mm256_storeu_pd(line + (old_w - 1) * 4, _mm256_setr_pd(last[0], last[1], last[2], 0.0));
-        int i = 0;
-        // Two output pixels at a time where their entries have as many
-        // taps: two independent sums keep the adder busy while each waits
-        // for its previous addition. Each sum keeps its own tap order.
-        for (; i + 1 < list.count; i += 2) {
-            if (list.taps[i] != list.taps[i + 1]) {
-                horizontal_pixel_avx2(list, i, line, out);
-                horizontal_pixel_avx2(list, i + 1, line, out);
-                continue;
-            }
-            const double* w0 = entry_weights(list, i);
-            const double* w1 = entry_weights(list, i + 1);
-            const double* p0 = line + list.first[i] * 4;
-            const double* p1 = line + list.first[i + 1] * 4;
-            __m256d acc0 = _mm256_setzero_pd(), acc1 = acc0;
-            for (int t = 0; t < list.taps[i]; ++t) {
-                acc0 = _mm256_add_pd(
-                    acc0, _mm256_mul_pd(_mm256_loadu_pd(p0 + t * 4), _mm256_set1_pd(w0[t])));
-                acc1 = _mm256_add_pd(
-                    acc1, _mm256_mul_pd(_mm256_loadu_pd(p1 + t * 4), _mm256_set1_pd(w1[t])));
-            }
-            pixel_store_avx2(out + i * 3, acc0);
-            pixel_store_avx2(out + (i + 1) * 3, acc1);
-        }
-        if (i < list.count)
-            horizontal_pixel_avx2(list, i, line, out);
-    }
-}
-
-// Row by row: 16 bytes of one output row at a time, summed over the taps
-// in four registers, then 4 bytes, then single bytes.
-__attribute__((target("avx2"))) void vertical_rows_avx2(const std::uint8_t* source, int width,
-                                                        std::uint8_t* target,
-                                                        const ContributionList& list)
-{
-    const std::size_t bytes = line_bytes(width);
-    for (int i = 0; i < list.count; ++i) {
-        const double* w = entry_weights(list, i);
-        const int taps = list.taps[i];
-        const std::uint8_t* top = source + static_cast<std::size_t>(list.first[i]) * bytes;
-        std::uint8_t* out = target + static_cast<std::size_t>(i) * bytes;
-        std::size_t x = 0;
-        for (; x + 16 <= bytes; x += 16) {
-            __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-            const std::uint8_t* p = top + x;
-            for (int t = 0; t < taps; ++t, p += bytes) {
-                const __m256d wt = _mm256_set1_pd(w[t]);
-                a0 = _mm256_add_pd(a0, _mm256_mul_pd(bytes4_to_doubles(p), wt));
-                a1 = _mm256_add_pd(a1, _mm256_mul_pd(bytes4_to_doubles(p + 4), wt));
-                a2 = _mm256_add_pd(a2, _mm256_mul_pd(bytes4_to_doubles(p + 8), wt));
-                a3 = _mm256_add_pd(a3, _mm256_mul_pd(bytes4_to_doubles(p + 12), wt));
-            }
-            const __m128i low = _mm_packs_epi32(doubles4_to_int32(a0), doubles4_to_int32(a1));
-            const __m128i high = _mm_packs_epi32(doubles4_to_int32(a2), doubles4_to_int32(a3));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-        }
-        for (; x + 4 <= bytes; x += 4) {
-            __m256d acc = _mm256_setzero_pd();
-            const std::uint8_t* p = top + x;
-            for (int t = 0; t < taps; ++t, p += bytes)
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(bytes4_to_doubles(p), _mm256_set1_pd(w[t])));
-            __m128i v = doubles4_to_int32(acc);
-            v = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-            const std::int32_t four = _mm_cvtsi128_si32(v);
-            std::memcpy(out + x, &four, 4);
-        }
-        for (; x < bytes; ++x) {
-            double acc = 0.0;
-            const std::uint8_t* p = top + x;
-            for (int t = 0; t < taps; ++t, p += bytes)
-                acc = acc + *p * w[t];
-            out[x] = channel_from(acc);
-        }
-    }
-}
-
-#endif
-
-// Each row of old_w pixels becomes list.count pixels.
-bool horizontal_pass(const std::uint8_t* source, int old_w, int rows, std::uint8_t* target,
-                     const ContributionList& list)
-{
-    const std::unique_ptr<double[]> line =
-        array_allocate<double>(static_cast<std::size_t>(old_w) * 4);
-    if (!line)
-        return false;
-#if defined(__x86_64__)
-    if (simd_level() >= SIMD_AVX2) {
-        horizontal_rows_avx2(source, old_w, rows, target, list, line.get());
-        return true;
-    }
-#endif
-    horizontal_rows_plain(source, old_w, rows, target, list, line.get());
-    return true;
-}
-
-// Each column of the width x list-source-size image becomes list.count
-// pixels high.
-bool vertical_pass(const std::uint8_t* source, int width, std::uint8_t* target,
-                   const ContributionList& list)
-{
-#if defined(__x86_64__)
-    if (simd_level() >= SIMD_AVX2) {
-        vertical_rows_avx2(source, width, target, list);
-        return true;
-    }
-#endif
-    const std::unique_ptr<double[]> acc = array_allocate<double>(line_bytes(width));
-    if (!acc)
-        return false;
-    vertical_rows_plain(source, width, target, list, acc.get());
-    return true;
-}
-
 bool horizontal_first(int old_w, int old_h, int new_w, int new_h)
 {
     // Sizes are at most 32767, so the products fit 32 bits.
     return new_w * old_h <= new_h * old_w;
 }
+
+// Both passes of one resize, fused: no intermediate image, only the few
+// intermediate rows that the vertical taps need at a time.
+class SmoothResize {
+public:
+    SmoothResize(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
+                 int new_w, int new_h)
+        : source_(source), old_w_(old_w), old_h_(old_h), target_(target), new_w_(new_w),
+          new_h_(new_h)
+    {
+    }
+
+    bool run()
+    {
+        if (!contribution_list_build_trimmed(across_, old_w_, new_w_) ||
+            !contribution_list_build_trimmed(down_, old_h_, new_h_) || !scratch_allocate())
+            return false;
+        if (horizontal_first(old_w_, old_h_, new_w_, new_h_))
+            return horizontal_then_vertical();
+        return vertical_then_horizontal();
+    }
+
+private:
+    bool scratch_allocate()
+    {
+#if defined(__x86_64__)
+        vector_ = simd_level() >= SIMD_AVX2;
+        if (vector_)
+            window_ = window_capacity(across_, old_w_);
+#endif
+        line_ = array_allocate<double>(vector_ ? static_cast<std::size_t>(window_) * 12
+                                               : line_bytes(std::max(old_w_, new_w_)));
+        tap_rows_ =
+            array_allocate<const std::uint8_t*>(static_cast<std::size_t>(pair_span_most(down_)));
+        return line_ && tap_rows_;
+    }
+
+    void horizontal_block(const RowBlock& block)
+    {
+#if defined(__x86_64__)
+        if (vector_) {
+            horizontal_block_avx2(block, old_w_, across_, line_.get(), window_);
+            return;
+        }
+#endif
+        horizontal_block_plain(block, old_w_, across_, line_.get());
+    }
+
+    // The last output row that the vertical pass makes together with row
+    // i: i + 1 where the vector loop can take both at once, else i.
+    int vertical_partner(int i) const
+    {
+        return vector_ && pair_is_ordered(down_, i) ? i + 1 : i;
+    }
+
+    // Output rows i..last (last = vertical_partner(i)) of the vertical
+    // pass, from rows of `bytes` bytes; tap_rows_ holds the rows from
+    // down_.first[i] on.
+    void vertical_rows(int i, int last, std::size_t bytes, std::uint8_t* out, std::size_t stride)
+    {
+#if defined(__x86_64__)
+        if (last != i) {
+            const PairTaps a{entry_weights(down_, i), 0, down_.taps[i]};
+            const PairTaps b{entry_weights(down_, last), down_.first[last] - down_.first[i],
+                             down_.taps[last]};
+            vertical_pair_avx2(tap_rows_.get(), a, b, bytes, out, out + stride);
+            return;
+        }
+#endif
+        static_cast<void>(last);
+        static_cast<void>(stride);
+        vertical_row(i, bytes, out);
+    }
+
+    // Output row i of the vertical pass, from rows of `bytes` bytes.
+    void vertical_row(int i, std::size_t bytes, std::uint8_t* out)
+    {
+#if defined(__x86_64__)
+        if (vector_) {
+            vertical_row_avx2(tap_rows_.get(), entry_weights(down_, i), down_.taps[i], bytes, out);
+            return;
+        }
+#endif
+        vertical_row_plain(tap_rows_.get(), entry_weights(down_, i), down_.taps[i], bytes, out,
+                           line_.get());
+    }
+
+    // The intermediate rows (new_w wide) live in a ring: row r in slot r
+    // modulo the ring's size. They are made four at a time as the vertical
+    // taps reach them; a ring of the most rows that two neighbouring
+    // outputs take, plus 3, keeps every row of the current taps while the
+    // next block is made.
+    bool horizontal_then_vertical()
+    {
+        const std::size_t bytes = line_bytes(new_w_);
+        const int ring_rows = std::min(old_h_, pair_span_most(down_) + 3);
+        const std::unique_ptr<std::uint8_t[]> ring =
+            array_allocate<std::uint8_t>(static_cast<std::size_t>(ring_rows) * bytes);
+        const std::unique_ptr<std::uint8_t[]> spare = array_allocate<std::uint8_t>(bytes);
+        if (!ring || !spare)
+            return false;
+        const auto slot = [&](int row) {
+            return ring.get() + static_cast<std::size_t>(row % ring_rows) * bytes;
+        };
+        int made = 0;
+        for (int i = 0; i < new_h_;) {
+            const int last = vertical_partner(i);
+            const int first = down_.first[i];
+            const int end = entry_end(down_, last);
+            // The kernel is 0 at 8/7 as well as from 2 on, so trimming can
+            // make first step back a little; rows gone from the ring by then
+            // are made afresh.
+            if (first < made - ring_rows)
+                made = first;
+            while (made < end) {
+                RowBlock block;
+                block.rows = std::min(4, old_h_ - made);
+                for (int j = 0; j < 4; ++j) {
+                    const int row = made + std::min(j, block.rows - 1);
+                    block.in[j] = source_ + static_cast<std::size_t>(row) * line_bytes(old_w_);
+                    block.out[j] = j < block.rows ? slot(made + j) : spare.get();
+                }
+                horizontal_block(block);
+                made += block.rows;
+            }
+            for (int t = 0; t < end - first; ++t)
+                tap_rows_[t] = slot(first + t);
+            vertical_rows(i, last, bytes, target_ + static_cast<std::size_t>(i) * bytes, bytes);
+            i = last + 1;
+        }
+        return true;
+    }
+
+    // Four output rows at a time: the vertical pass makes four intermediate
+    // rows (old_w wide) straight from the source, the horizontal pass turns
+    // them into the output rows.
+    bool vertical_then_horizontal()
+    {
+        const std::size_t bytes = line_bytes(old_w_);
+        const std::unique_ptr<std::uint8_t[]> middle = array_allocate<std::uint8_t>(4 * bytes);
+        const std::unique_ptr<std::uint8_t[]> spare =
+            array_allocate<std::uint8_t>(line_bytes(new_w_));
+        if (!middle || !spare)
+            return false;
+        for (int i = 0; i < new_h_; i += 4) {
+            RowBlock block;
+            block.rows = std::min(4, new_h_ - i);
+            for (int j = 0; j < block.rows;) {
+                const int last = j + 1 < block.rows ? vertical_partner(i + j) - i : j;
+                const int first = down_.first[i + j];
+                const std::uint8_t* top = source_ + static_cast<std::size_t>(first) * bytes;
+                for (int t = 0; t < entry_end(down_, i + last) - first; ++t)
+                    tap_rows_[t] = top + static_cast<std::size_t>(t) * bytes;
+                vertical_rows(i + j, i + last, bytes, middle.get() + j * bytes, bytes);
+                j = last + 1;
+            }
+            for (int j = 0; j < 4; ++j) {
+                block.in[j] = middle.get() + std::min(j, block.rows - 1) * bytes;
+                block.out[j] = j < block.rows
+                                   ? target_ + static_cast<std::size_t>(i + j) * line_bytes(new_w_)
+                                   : spare.get();
+            }
+            horizontal_block(block);
+        }
+        return true;
+    }
+
+    const std::uint8_t* source_;
+    int old_w_, old_h_;
+    std::uint8_t* target_;
+    int new_w_, new_h_;
+    ContributionList across_, down_;
+    bool vector_ = false;
+    // The plain loops' row of doubles, for the horizontal pass's samples
+    // and the vertical pass's sums; the vector loops' window of four rows.
+    std::unique_ptr<double[]> line_;
+    int window_ = 0;
+    std::unique_ptr<const std::uint8_t*[]> tap_rows_;
+};
 
 }  // namespace
 
@@ -360,24 +303,7 @@ bool contribution_list_build(ContributionList& list, int source_size, int target
 bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                      int new_w, int new_h)
 {
-    ContributionList across, down;
-    if (!contribution_list_build_trimmed(across, old_w, new_w) ||
-        !contribution_list_build_trimmed(down, old_h, new_h))
-        return false;
-    // The intermediate image goes back to the store: its memory serves the
-    // next large buffer without fresh page faults.
-    if (horizontal_first(old_w, old_h, new_w, new_h)) {
-        PixelBuffer middle = pixel_buffer_allocate(new_w, old_h);
-        const bool done = middle && horizontal_pass(source, old_w, old_h, middle.get(), across) &&
-                          vertical_pass(middle.get(), new_w, target, down);
-        pixel_buffer_release(std::move(middle), new_w, old_h);
-        return done;
-    }
-    PixelBuffer middle = pixel_buffer_allocate(old_w, new_h);
-    const bool done = middle && vertical_pass(source, old_w, middle.get(), down) &&
-                      horizontal_pass(middle.get(), old_w, new_h, target, across);
-    pixel_buffer_release(std::move(middle), old_w, new_h);
-    return done;
+    return SmoothResize(source, old_w, old_h, target, new_w, new_h).run();
 }
 
 namespace {

@@ -194,4 +194,61 @@ TEST_F(FastReferenceTest, Resampling)
     }
 }
 
+struct ResampleCase {
+    const char* name;
+    int old_w, old_h, new_w, new_h;
+};
+
+// Sizes that reach the edges of the fast smooth loops: rows that are not a
+// whole block of four, widths around the end of the four-pixel loads, lines
+// longer than the window of converted pixels (which then moves along), a
+// ring of intermediate rows smaller than the image, one-pixel results,
+// shrinking by 1.5, 2, 3.7 and 7 and growing by 2.5, 3.7 and 7.
+const ResampleCase resample_cases[] = {
+    {"halved, the window moving along", 700, 9, 350, 5},
+    {"shrunk 1.5", 45, 33, 30, 22},
+    {"shrunk 3.7", 74, 37, 20, 10},
+    {"shrunk 7, the ring used again", 70, 140, 10, 20},
+    {"shrunk 430 times, the window moving along", 3000, 4, 7, 2},
+    {"vertically first, the window moving along", 600, 40, 500, 10},
+    {"vertically first, grown across", 9, 60, 23, 13},
+    {"grown 2.5", 10, 7, 25, 17},
+    {"grown 3.7 and 7", 10, 3, 37, 21},
+    {"to one pixel", 37, 23, 1, 1},
+    {"to one column", 50, 9, 1, 9},
+    {"to one row", 9, 50, 9, 1},
+    {"from one pixel", 1, 1, 5, 3},
+    {"from one column", 1, 30, 3, 7},
+    {"six pixels wide", 6, 11, 5, 4},
+    {"seven pixels wide", 7, 5, 3, 9},
+    {"ten pixels wide, rows in a block of one", 10, 9, 9, 5},
+};
+
+// Each size on random bytes and on bytes of only 0 and 255, whose sums
+// overshoot both ends of 0..255 where the kernel dips below zero.
+TEST_F(FastReferenceTest, ResamplingEdges)
+{
+    std::mt19937 random(4);
+    for (const ResampleCase& c : resample_cases) {
+        Bytes extremes = random_pixels(random, c.old_w, c.old_h);
+        for (std::uint8_t& byte : extremes)
+            byte = byte < 128 ? 0 : 255;
+        const Bytes sources[2] = {random_pixels(random, c.old_w, c.old_h), extremes};
+        for (const Bytes& source : sources) {
+            const std::size_t bytes = static_cast<std::size_t>(c.new_w) * c.new_h * 3;
+            Bytes reference(bytes);
+            ASSERT_TRUE(resample_smooth_reference(source.data(), c.old_w, c.old_h,
+                                                  reference.data(), c.new_w, c.new_h));
+            for (int level : simd_levels()) {
+                simd_level_limit(level);
+                Bytes fast(bytes);
+                ASSERT_TRUE(resample_smooth(source.data(), c.old_w, c.old_h, fast.data(), c.new_w,
+                                            c.new_h));
+                EXPECT_EQ(fast, reference) << c.name << (&source == sources ? "" : ", 0 and 255")
+                                           << " at level " << level;
+            }
+        }
+    }
+}
+
 }  // namespace
