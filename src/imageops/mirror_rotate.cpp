@@ -1,5 +1,6 @@
 #include "imageops/mirror_rotate.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,57 +79,64 @@ void mirror_top_bottom_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* spare
     }
 }
 
-// A quarter turn maps old (x, y) to the new row i = x (clockwise) or
-// W - 1 - x, at the new column j = H - 1 - y (clockwise) or y.
+// A quarter turn seen from the new image, W rows of H pixels: new pixel
+// (j, i) is old (i, H - 1 - j) clockwise and old (W - 1 - i, j) counter-
+// clockwise. Writing the new image row by row keeps its stores close
+// together; the old pixels are read down (or up) a narrow column.
 struct Turn {
     const std::uint8_t* source;
     int w, h;
     std::uint8_t* target;
     bool clockwise;
 
-    std::uint8_t* target_pixel(int x, int y) const
+    const std::uint8_t* source_pixel(int i, int j) const
     {
-        const int i = clockwise ? x : w - 1 - x;
-        const int j = clockwise ? h - 1 - y : y;
-        return target + (static_cast<std::size_t>(i) * h + j) * 3;
-    }
-    const std::uint8_t* source_pixel(int x, int y) const
-    {
+        const int x = clockwise ? i : w - 1 - i;
+        const int y = clockwise ? h - 1 - j : j;
         return source + (static_cast<std::size_t>(y) * w + x) * 3;
+    }
+    std::uint8_t* target_pixel(int i, int j) const
+    {
+        return target + (static_cast<std::size_t>(i) * h + j) * 3;
     }
 };
 
-// Tiles small enough that the rows of one tile stay in the first-level
-// cache while its columns are read and written.
-const int TURN_TILE = 64;
+// Tiles of 64 new rows by 128 new columns: the 64 x 128 old pixels a tile
+// reads (128 rows of 192 bytes) stay in the first-level cache while its
+// eight-row strips pass over them.
+const int TURN_TILE_ROWS = 64;
+const int TURN_TILE_COLUMNS = 128;
 
-// Turns the old pixels x0 <= x < x1, y0 <= y < y1, tile by tile.
-void turn_region_plain(const Turn& turn, int x0, int x1, int y0, int y1)
+// The new rows i0 <= i < i1 and columns j0 <= j < j1, tile by tile.
+void turn_region_plain(const Turn& turn, int i0, int i1, int j0, int j1)
 {
-    for (int ty = y0; ty < y1; ty += TURN_TILE)
-        for (int tx = x0; tx < x1; tx += TURN_TILE)
-            for (int x = tx; x < tx + TURN_TILE && x < x1; ++x)
-                for (int y = ty; y < ty + TURN_TILE && y < y1; ++y)
-                    std::memcpy(turn.target_pixel(x, y), turn.source_pixel(x, y), 3);
+    for (int ti = i0; ti < i1; ti += TURN_TILE_ROWS)
+        for (int tj = j0; tj < j1; tj += TURN_TILE_COLUMNS)
+            for (int i = ti; i < ti + TURN_TILE_ROWS && i < i1; ++i)
+                for (int j = tj; j < tj + TURN_TILE_COLUMNS && j < j1; ++j)
+                    std::memcpy(turn.target_pixel(i, j), turn.source_pixel(i, j), 3);
 }
 
 #if defined(__x86_64__)
 
+#define TURN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
 // Eight pixels of a row (24 bytes, read without passing them) as eight
 // 32-bit lanes: two overlapping 16-byte loads, then a byte shuffle in each
 // half.
-__attribute__((target("avx2"))) inline __m256i pixels8_load(const std::uint8_t* p)
+TURN_AVX2_INLINE __m256i pixels8_load(const std::uint8_t* p)
 {
     const __m256i both =
-        _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(
+                                    reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4,
                                             5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     return _mm256_shuffle_epi8(both, spread);
 }
 
 // Eight 32-bit lanes back to 24 bytes, stored exactly.
-__attribute__((target("avx2"))) inline void pixels8_store(std::uint8_t* p, __m256i lanes)
+TURN_AVX2_INLINE void pixels8_store(std::uint8_t* p, __m256i lanes)
 {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                           1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -138,62 +146,80 @@ __attribute__((target("avx2"))) inline void pixels8_store(std::uint8_t* p, __m25
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
 }
 
-// An 8 x 8 block of old pixels at (x0, y0). The rows are loaded bottom up
-// for a clockwise turn, so that after the transpose each register holds a
-// new row's eight pixels in the order they are stored.
-__attribute__((target("avx2"))) inline void turn_block_avx2(const Turn& turn, int x0, int y0)
+// Eight runs of eight pixels, the k-th at from + k * from_step, transposed:
+// the k-th pixels of all eight runs, in run order, go to to + k * to_step.
+TURN_AVX2_INLINE void block8_transpose(const std::uint8_t* from, std::ptrdiff_t from_step,
+                                       std::uint8_t* to, std::ptrdiff_t to_step)
 {
-    __m256i r[8];
-    for (int k = 0; k < 8; ++k)
-        r[k] = pixels8_load(turn.source_pixel(x0, turn.clockwise ? y0 + 7 - k : y0 + k));
-    const __m256i a0 = _mm256_unpacklo_epi32(r[0], r[1]), a1 = _mm256_unpackhi_epi32(r[0], r[1]);
-    const __m256i a2 = _mm256_unpacklo_epi32(r[2], r[3]), a3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    const __m256i a4 = _mm256_unpacklo_epi32(r[4], r[5]), a5 = _mm256_unpackhi_epi32(r[4], r[5]);
-    const __m256i a6 = _mm256_unpacklo_epi32(r[6], r[7]), a7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i r0 = pixels8_load(from), r1 = pixels8_load(from + from_step);
+    const __m256i r2 = pixels8_load(from + 2 * from_step), r3 = pixels8_load(from + 3 * from_step);
+    const __m256i r4 = pixels8_load(from + 4 * from_step), r5 = pixels8_load(from + 5 * from_step);
+    const __m256i r6 = pixels8_load(from + 6 * from_step), r7 = pixels8_load(from + 7 * from_step);
+    const __m256i a0 = _mm256_unpacklo_epi32(r0, r1), a1 = _mm256_unpackhi_epi32(r0, r1);
+    const __m256i a2 = _mm256_unpacklo_epi32(r2, r3), a3 = _mm256_unpackhi_epi32(r2, r3);
+    const __m256i a4 = _mm256_unpacklo_epi32(r4, r5), a5 = _mm256_unpackhi_epi32(r4, r5);
+    const __m256i a6 = _mm256_unpacklo_epi32(r6, r7), a7 = _mm256_unpackhi_epi32(r6, r7);
     const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
     const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
     const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
     const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
-    const __m256i columns[8] = {
-        _mm256_permute2x128_si256(b0, b4, 0x20), _mm256_permute2x128_si256(b1, b5, 0x20),
-        _mm256_permute2x128_si256(b2, b6, 0x20), _mm256_permute2x128_si256(b3, b7, 0x20),
-        _mm256_permute2x128_si256(b0, b4, 0x31), _mm256_permute2x128_si256(b1, b5, 0x31),
-        _mm256_permute2x128_si256(b2, b6, 0x31), _mm256_permute2x128_si256(b3, b7, 0x31),
-    };
-    // columns[c] holds old column x0 + c; its first pixel goes to the
-    // smallest new column of the block.
-    const int y_first = turn.clockwise ? y0 + 7 : y0;
-    for (int c = 0; c < 8; ++c)
-        pixels8_store(turn.target_pixel(x0 + c, y_first), columns[c]);
+    pixels8_store(to, _mm256_permute2x128_si256(b0, b4, 0x20));
+    pixels8_store(to + to_step, _mm256_permute2x128_si256(b1, b5, 0x20));
+    pixels8_store(to + 2 * to_step, _mm256_permute2x128_si256(b2, b6, 0x20));
+    pixels8_store(to + 3 * to_step, _mm256_permute2x128_si256(b3, b7, 0x20));
+    pixels8_store(to + 4 * to_step, _mm256_permute2x128_si256(b0, b4, 0x31));
+    pixels8_store(to + 5 * to_step, _mm256_permute2x128_si256(b1, b5, 0x31));
+    pixels8_store(to + 6 * to_step, _mm256_permute2x128_si256(b2, b6, 0x31));
+    pixels8_store(to + 7 * to_step, _mm256_permute2x128_si256(b3, b7, 0x31));
 }
 
-// The 8 x 8 blocks of 0 <= x < x1, 0 <= y < y1 (multiples of 8), tile by
-// tile.
-__attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int x1, int y1)
+// The 8 x 8 blocks of new rows i0 <= i < i1 and new columns j0 <= j < j1
+// (multiples of 8), eight-row strip by strip. A block's old pixels are
+// eight runs along old rows: clockwise the run of old row H - 1 - j starts
+// at old column i and its k-th pixel goes to new row i + k; counter-
+// clockwise the run of old row j starts at old column W - 8 - i and its
+// k-th pixel goes to new row i + 7 - k.
+__attribute__((target("avx2"))) void turn_tile_avx2(const Turn& turn, int i0, int i1, int j0,
+                                                    int j1)
 {
-    for (int ty = 0; ty < y1; ty += TURN_TILE)
-        for (int tx = 0; tx < x1; tx += TURN_TILE)
-            for (int y = ty; y < ty + TURN_TILE && y < y1; y += 8)
-                for (int x = tx; x < tx + TURN_TILE && x < x1; x += 8)
-                    turn_block_avx2(turn, x, y);
+    const std::ptrdiff_t old_row = static_cast<std::ptrdiff_t>(row_bytes(turn.w));
+    const std::ptrdiff_t new_row = static_cast<std::ptrdiff_t>(row_bytes(turn.h));
+    const std::ptrdiff_t from_step = turn.clockwise ? -old_row : old_row;
+    const std::ptrdiff_t to_step = turn.clockwise ? new_row : -new_row;
+    for (int i = i0; i < i1; i += 8) {
+        // The new row that the first pixel of every run goes to.
+        const int first_row = turn.clockwise ? i : i + 7;
+        for (int j = j0; j < j1; j += 8)
+            block8_transpose(turn.source_pixel(first_row, j), from_step,
+                             turn.target_pixel(first_row, j), to_step);
+    }
+}
+
+__attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int i1, int j1)
+{
+    for (int ti = 0; ti < i1; ti += TURN_TILE_ROWS)
+        for (int tj = 0; tj < j1; tj += TURN_TILE_COLUMNS)
+            turn_tile_avx2(turn, ti, std::min(ti + TURN_TILE_ROWS, i1), tj,
+                           std::min(tj + TURN_TILE_COLUMNS, j1));
 }
 
 #endif
 
 void turn_pixels(const Turn& turn)
 {
-    int x_done = 0, y_done = 0;
+    // New rows and columns done by the blocks.
+    int i_done = 0, j_done = 0;
 #if defined(__x86_64__)
     if (simd_level() >= SIMD_AVX2) {
-        x_done = turn.w / 8 * 8;
-        y_done = turn.h / 8 * 8;
-        turn_blocks_avx2(turn, x_done, y_done);
+        i_done = turn.w / 8 * 8;
+        j_done = turn.h / 8 * 8;
+        turn_blocks_avx2(turn, i_done, j_done);
     }
 #endif
-    // What the blocks left: the last columns of every row, then the last
-    // rows under the blocks.
-    turn_region_plain(turn, x_done, turn.w, 0, turn.h);
-    turn_region_plain(turn, 0, x_done, y_done, turn.h);
+    // What the blocks left: the last columns of their rows, then the last
+    // rows.
+    turn_region_plain(turn, 0, i_done, j_done, turn.h);
+    turn_region_plain(turn, i_done, turn.w, 0, turn.h);
 }
 
 }  // namespace

@@ -92,4 +92,31 @@ TEST_F(MirrorRotateTest, OnePixelAndUnknownModesChangeNothing)
     EXPECT_EQ(image_is_valid(PREVIEW_IMAGE), 0);
 }
 
+// Sizes around the turn's tiles (64 new rows by 128 new columns) and its
+// 8 x 8 blocks: whole tiles, a block more, a pixel more or less, one pixel
+// wide or high; every mode at every vector level against the reference.
+TEST_F(MirrorRotateTest, TilesAndTheirEdgesAsTheReference)
+{
+    const int sizes[][2] = {{1, 300}, {300, 1}, {17, 33}, {1000, 3}, {3, 1000}, {64, 128},
+                            {128, 64}, {137, 261}, {263, 135}, {72, 129}, {127, 8}, {8, 9}};
+    std::mt19937 random(4);
+    for (const auto& size : sizes) {
+        const Bytes original = random_pixels(random, size[0], size[1]);
+        for (int mode : {MIRROR_LEFT_RIGHT, MIRROR_TOP_BOTTOM, ROTATE_CLOCKWISE,
+                         ROTATE_COUNTER_CLOCKWISE}) {
+            slot_fill(PREVIEW_IMAGE, size[0], size[1], original);
+            mirror_rotate_reference(PREVIEW_IMAGE, mode);
+            for (int level : simd_levels()) {
+                simd_level_limit(level);
+                slot_fill(WORK_IMAGE, size[0], size[1], original);
+                mirror_rotate(WORK_IMAGE, mode);
+                EXPECT_EQ(image_width(WORK_IMAGE), image_width(PREVIEW_IMAGE));
+                EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                    << "mode " << mode << " on " << size[0] << " x " << size[1] << " at level "
+                    << level;
+            }
+        }
+    }
+}
+
 }  // namespace
