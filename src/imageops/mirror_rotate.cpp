@@ -101,20 +101,22 @@ struct Turn {
     }
 };
 
-// Tiles of 64 new rows by 128 new columns: the 64 x 128 old pixels a tile
-// reads (128 rows of 192 bytes) stay in the first-level cache while its
-// eight-row strips pass over them.
-const int TURN_TILE_ROWS = 64;
-const int TURN_TILE_COLUMNS = 128;
+// The new image is made in bands of 2048 new rows (old columns). Within a
+// band the old rows are read in turn, each along the band's 6 KB of it, so
+// reads stream; their pixels go to the band's new rows a few bytes at a
+// time, and those rows' partly written cache lines (about 2048 x 64 bytes)
+// stay in the second-level cache until the next old rows complete them.
+const int TURN_BAND_ROWS = 2048;
 
-// The new rows i0 <= i < i1 and columns j0 <= j < j1, tile by tile.
+// The new rows i0 <= i < i1 and columns j0 <= j < j1, band by band.
 void turn_region_plain(const Turn& turn, int i0, int i1, int j0, int j1)
 {
-    for (int ti = i0; ti < i1; ti += TURN_TILE_ROWS)
-        for (int tj = j0; tj < j1; tj += TURN_TILE_COLUMNS)
-            for (int i = ti; i < ti + TURN_TILE_ROWS && i < i1; ++i)
-                for (int j = tj; j < tj + TURN_TILE_COLUMNS && j < j1; ++j)
-                    std::memcpy(turn.target_pixel(i, j), turn.source_pixel(i, j), 3);
+    for (int band = i0; band < i1; band += TURN_BAND_ROWS) {
+        const int band_end = std::min(band + TURN_BAND_ROWS, i1);
+        for (int j = j0; j < j1; ++j)
+            for (int i = band; i < band_end; ++i)
+                std::memcpy(turn.target_pixel(i, j), turn.source_pixel(i, j), 3);
+    }
 }
 
 #if defined(__x86_64__)
@@ -173,34 +175,27 @@ TURN_AVX2_INLINE void block8_transpose(const std::uint8_t* from, std::ptrdiff_t 
     pixels8_store(to + 7 * to_step, _mm256_permute2x128_si256(b3, b7, 0x31));
 }
 
-// The 8 x 8 blocks of new rows i0 <= i < i1 and new columns j0 <= j < j1
-// (multiples of 8), eight-row strip by strip. A block's old pixels are
-// eight runs along old rows: clockwise the run of old row H - 1 - j starts
-// at old column i and its k-th pixel goes to new row i + k; counter-
-// clockwise the run of old row j starts at old column W - 8 - i and its
-// k-th pixel goes to new row i + 7 - k.
-__attribute__((target("avx2"))) void turn_tile_avx2(const Turn& turn, int i0, int i1, int j0,
-                                                    int j1)
+// The 8 x 8 blocks of new rows 0 <= i < i1 and new columns 0 <= j < j1
+// (multiples of 8), band by band. A block's old pixels are eight runs along
+// old rows: clockwise the run of old row H - 1 - j starts at old column i
+// and its k-th pixel goes to new row i + k; counter-clockwise the run of
+// old row j starts at old column W - 8 - i and its k-th pixel goes to new
+// row i + 7 - k.
+__attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int i1, int j1)
 {
     const std::ptrdiff_t old_row = static_cast<std::ptrdiff_t>(row_bytes(turn.w));
     const std::ptrdiff_t new_row = static_cast<std::ptrdiff_t>(row_bytes(turn.h));
     const std::ptrdiff_t from_step = turn.clockwise ? -old_row : old_row;
     const std::ptrdiff_t to_step = turn.clockwise ? new_row : -new_row;
-    for (int i = i0; i < i1; i += 8) {
-        // The new row that the first pixel of every run goes to.
-        const int first_row = turn.clockwise ? i : i + 7;
-        for (int j = j0; j < j1; j += 8)
-            block8_transpose(turn.source_pixel(first_row, j), from_step,
-                             turn.target_pixel(first_row, j), to_step);
+    // The new row that the first pixel of every run goes to, less i.
+    const int first_row = turn.clockwise ? 0 : 7;
+    for (int band = 0; band < i1; band += TURN_BAND_ROWS) {
+        const int band_end = std::min(band + TURN_BAND_ROWS, i1);
+        for (int j = 0; j < j1; j += 8)
+            for (int i = band; i < band_end; i += 8)
+                block8_transpose(turn.source_pixel(i + first_row, j), from_step,
+                                 turn.target_pixel(i + first_row, j), to_step);
     }
-}
-
-__attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int i1, int j1)
-{
-    for (int ti = 0; ti < i1; ti += TURN_TILE_ROWS)
-        for (int tj = 0; tj < j1; tj += TURN_TILE_COLUMNS)
-            turn_tile_avx2(turn, ti, std::min(ti + TURN_TILE_ROWS, i1), tj,
-                           std::min(tj + TURN_TILE_COLUMNS, j1));
 }
 
 #endif

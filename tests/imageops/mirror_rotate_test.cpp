@@ -92,13 +92,27 @@ TEST_F(MirrorRotateTest, OnePixelAndUnknownModesChangeNothing)
     EXPECT_EQ(image_is_valid(PREVIEW_IMAGE), 0);
 }
 
-// Sizes around the turn's tiles (64 new rows by 128 new columns) and its
-// 8 x 8 blocks: whole tiles, a block more, a pixel more or less, one pixel
+// Gives the store a kept block of the size, every byte `value`.
+void spare_block_fill(int width, int height, std::uint8_t value)
+{
+    PixelBuffer block = pixel_buffer_allocate(width, height);
+    ASSERT_TRUE(block);
+    std::memset(block.get(), value, static_cast<std::size_t>(width) * height * 3);
+    pixel_buffer_release(std::move(block), width, height);
+}
+
+// Sizes around the turn's bands (2048 new rows, that is old columns) and
+// its 8 x 8 blocks: whole bands and blocks, a pixel more or less, one pixel
 // wide or high; every mode at every vector level against the reference.
+// Each level's result keeps its own slot, and each turn is handed a kept
+// block full of one byte, so that memory which happens to hold the right
+// pixels cannot hide pixels left unwritten (the 4103 x 350 image is large
+// enough for its blocks to be kept).
 TEST_F(MirrorRotateTest, TilesAndTheirEdgesAsTheReference)
 {
-    const int sizes[][2] = {{1, 300}, {300, 1}, {17, 33}, {1000, 3}, {3, 1000}, {64, 128},
-                            {128, 64}, {137, 261}, {263, 135}, {72, 129}, {127, 8}, {8, 9}};
+    const int sizes[][2] = {{1, 300}, {300, 1},   {17, 33},   {1000, 3}, {3, 1000},
+                            {2048, 8}, {2049, 17}, {4103, 350}, {137, 261}, {8, 9}};
+    const int first_level_slot = PREVIEW_SOURCE_IMAGE + 1;
     std::mt19937 random(4);
     for (const auto& size : sizes) {
         const Bytes original = random_pixels(random, size[0], size[1]);
@@ -107,16 +121,19 @@ TEST_F(MirrorRotateTest, TilesAndTheirEdgesAsTheReference)
             slot_fill(PREVIEW_IMAGE, size[0], size[1], original);
             mirror_rotate_reference(PREVIEW_IMAGE, mode);
             for (int level : simd_levels()) {
+                const int slot = first_level_slot + level;
                 simd_level_limit(level);
-                slot_fill(WORK_IMAGE, size[0], size[1], original);
-                mirror_rotate(WORK_IMAGE, mode);
-                EXPECT_EQ(image_width(WORK_IMAGE), image_width(PREVIEW_IMAGE));
-                EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                slot_fill(slot, size[0], size[1], original);
+                spare_block_fill(image_width(PREVIEW_IMAGE), image_height(PREVIEW_IMAGE), 0x5a);
+                mirror_rotate(slot, mode);
+                EXPECT_EQ(image_width(slot), image_width(PREVIEW_IMAGE));
+                EXPECT_EQ(slot_bytes(slot), slot_bytes(PREVIEW_IMAGE))
                     << "mode " << mode << " on " << size[0] << " x " << size[1] << " at level "
                     << level;
             }
+            for (int level : simd_levels())
+                image_free(first_level_slot + level);
         }
     }
 }
-
 }  // namespace
