@@ -23,47 +23,63 @@ std::size_t row_bytes(int width)
     return static_cast<std::size_t>(width) * 3;
 }
 
-void mirror_row_plain(std::uint8_t* row, const std::uint8_t* copy, int w, int from)
+// The pixels left <= x < right of a row, which are the row's middle, in
+// reverse order: pixels swapped pairwise from both ends.
+void mirror_row_plain(std::uint8_t* row, int left, int right)
 {
-    for (int x = from; x < w; ++x)
-        std::memcpy(row + x * 3, copy + (w - 1 - x) * 3, 3);
+    for (; left < right - 1; ++left, --right) {
+        std::uint8_t pixel[3];
+        std::memcpy(pixel, row + left * 3, 3);
+        std::memcpy(row + left * 3, row + (right - 1) * 3, 3);
+        std::memcpy(row + (right - 1) * 3, pixel, 3);
+    }
 }
 
 #if defined(__x86_64__)
 
-// Five pixels per step: 16 bytes read from the copy, the five pixels
-// reversed by one byte shuffle, 16 bytes stored; the extra byte stored is
-// overwritten by the next step. Returns the pixels done.
-__attribute__((target("avx2"))) int mirror_row_avx2(std::uint8_t* row, const std::uint8_t* copy,
-                                                    int w)
+// Five pixels from each end of what is left of the row per step, both
+// loaded before either is stored, reversed and swapped. The left load takes
+// one byte past its five pixels and the right one a byte before them; the
+// stores write exactly the fifteen bytes, as two overlapping 8-byte stores,
+// so that no later load overlaps a store still in flight (which would wait
+// for it). Sets left and right to the bounds of the middle left undone.
+__attribute__((target("avx2"))) void mirror_row_avx2(std::uint8_t* row, int& left, int& right)
 {
-    const __m128i reverse = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15);
-    int x = 0;
-    // A store covers bytes 3x .. 3x + 15, which must lie inside the row;
-    // the load's last byte is the copy's padding byte at most.
-    for (; 3 * x + 16 <= 3 * w; x += 5) {
-        const __m128i five =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + (w - 5 - x) * 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x * 3), _mm_shuffle_epi8(five, reverse));
+    // Left: pixels at bytes 0..14, reversed into bytes 0..14. Right: pixels
+    // at bytes 1..15, reversed into bytes 0..14.
+    const __m128i reverse_left = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, -1);
+    const __m128i reverse_right =
+        _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    // Ten pixels or more: the two fives do not overlap, and the bytes the
+    // loads take beyond them lie in the row.
+    for (; right - left >= 10; left += 5, right -= 5) {
+        std::uint8_t* left_five = row + left * 3;
+        std::uint8_t* right_five = row + right * 3 - 15;
+        const __m128i from_left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left_five));
+        const __m128i from_right =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(right_five - 1));
+        const __m128i to_left = _mm_shuffle_epi8(from_right, reverse_right);
+        const __m128i to_right = _mm_shuffle_epi8(from_left, reverse_left);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left_five), to_left);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left_five + 7), _mm_srli_si128(to_left, 7));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(right_five), to_right);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(right_five + 7), _mm_srli_si128(to_right, 7));
     }
-    return x;
 }
 
 #endif
 
-// Each row is copied aside (one byte longer, for the vector loads) and
-// written back in reverse pixel order.
-void mirror_left_right_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* copy)
+// Each row reversed in place, read once and written once.
+void mirror_left_right_rows(std::uint8_t* rgb, int w, int h)
 {
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = rgb + static_cast<std::size_t>(y) * row_bytes(w);
-        std::memcpy(copy, row, row_bytes(w));
-        int done = 0;
+        int left = 0, right = w;
 #if defined(__x86_64__)
         if (simd_level() >= SIMD_AVX2)
-            done = mirror_row_avx2(row, copy, w);
+            mirror_row_avx2(row, left, right);
 #endif
-        mirror_row_plain(row, copy, w, done);
+        mirror_row_plain(row, left, right);
     }
 }
 
@@ -226,13 +242,9 @@ void mirror_rotate(int slot, int mode)
     if (!image_is_valid(slot))
         return;
     switch (mode) {
-    case MIRROR_LEFT_RIGHT: {
-        const std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow)
-                                                       std::uint8_t[row_bytes(w) + 1]);
-        if (copy)
-            mirror_left_right_rows(image_pixels(slot), w, h, copy.get());
+    case MIRROR_LEFT_RIGHT:
+        mirror_left_right_rows(image_pixels(slot), w, h);
         return;
-    }
     case MIRROR_TOP_BOTTOM: {
         const std::unique_ptr<std::uint8_t[]> spare(new (std::nothrow) std::uint8_t[row_bytes(w)]);
         if (spare)
