@@ -1,6 +1,8 @@
 #include "image_fixture.h"
 
+#include "app/program_state.h"
 #include "imageops/mirror_rotate.h"
+#include "imageops/view.h"
 
 namespace {
 
@@ -90,6 +92,30 @@ TEST_F(MirrorRotateTest, OnePixelAndUnknownModesChangeNothing)
     }
     mirror_rotate(PREVIEW_IMAGE, ROTATE_CLOCKWISE);
     EXPECT_EQ(image_is_valid(PREVIEW_IMAGE), 0);
+}
+
+// A turn needs a new block as large as the image; the one the image had
+// before is kept once nothing shows it any more, so the next turn writes
+// into it rather than into memory fresh from the system. As in the editor,
+// the view at 100 % shows the working image's own memory in between.
+TEST_F(MirrorRotateTest, NextTurnWritesIntoTheBlockTheLastOneFreed)
+{
+    std::mt19937 random(5);
+    const Bytes original = random_pixels(random, 1500, 1000);
+    slot_fill(WORK_IMAGE, 1500, 1000, original);
+    zoom_percent = 100.0f;
+    view_render();
+    const std::uint8_t* before_first = image_pixels_read(WORK_IMAGE);
+    mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+    view_render();
+    const std::uint8_t* after_first = image_pixels_read(WORK_IMAGE);
+    mirror_rotate(WORK_IMAGE, ROTATE_COUNTER_CLOCKWISE);
+    view_render();
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE), before_first);
+    mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE), after_first);
+    mirror_rotate(WORK_IMAGE, ROTATE_COUNTER_CLOCKWISE);
+    EXPECT_EQ(slot_bytes(WORK_IMAGE), original);
 }
 
 // Gives the store a kept block of the size, every byte `value`.
