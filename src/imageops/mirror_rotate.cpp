@@ -117,12 +117,12 @@ struct Turn {
     }
 };
 
-// The new image is made in bands of 2048 new rows (old columns). Within a
-// band the old rows are read in turn, each along the band's 6 KB of it, so
+// The new image is made in bands of 1024 new rows (old columns). Within a
+// band the old rows are read in turn, each along the band's 3 KB of it, so
 // reads stream; their pixels go to the band's new rows a few bytes at a
-// time, and those rows' partly written cache lines (about 2048 x 64 bytes)
+// time, and those rows' partly written cache lines (1024 or 2048 of them)
 // stay in the second-level cache until the next old rows complete them.
-const int TURN_BAND_ROWS = 2048;
+const int TURN_BAND_ROWS = 1024;
 
 // The new rows i0 <= i < i1 and columns j0 <= j < j1, band by band.
 void turn_region_plain(const Turn& turn, int i0, int i1, int j0, int j1)

@@ -127,17 +127,17 @@ void spare_block_fill(int width, int height, std::uint8_t value)
     pixel_buffer_release(std::move(block), width, height);
 }
 
-// Sizes around the turn's bands (2048 new rows, that is old columns) and
+// Sizes around the turn's bands (1024 new rows, that is old columns) and
 // its 8 x 8 blocks: whole bands and blocks, a pixel more or less, one pixel
 // wide or high; every mode at every vector level against the reference.
 // Each level's result keeps its own slot, and each turn is handed a kept
 // block full of one byte, so that memory which happens to hold the right
-// pixels cannot hide pixels left unwritten (the 4103 x 350 image is large
+// pixels cannot hide pixels left unwritten (the 2055 x 700 image is large
 // enough for its blocks to be kept).
 TEST_F(MirrorRotateTest, TilesAndTheirEdgesAsTheReference)
 {
-    const int sizes[][2] = {{1, 300}, {300, 1},   {17, 33},   {1000, 3}, {3, 1000},
-                            {2048, 8}, {2049, 17}, {4103, 350}, {137, 261}, {8, 9}};
+    const int sizes[][2] = {{1, 300},  {300, 1},   {17, 33},   {1000, 3}, {3, 1000},
+                            {1024, 8}, {1025, 17}, {2055, 700}, {137, 261}, {8, 9}};
     const int first_level_slot = PREVIEW_SOURCE_IMAGE + 1;
     std::mt19937 random(4);
     for (const auto& size : sizes) {
