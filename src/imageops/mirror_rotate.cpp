@@ -96,9 +96,8 @@ void mirror_top_bottom_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* spare
 }
 
 // A quarter turn seen from the new image, W rows of H pixels: new pixel
-// (j, i) is old (i, H - 1 - j) clockwise and old (W - 1 - i, j) counter-
-// clockwise. Writing the new image row by row keeps its stores close
-// together; the old pixels are read down (or up) a narrow column.
+// (j, i), in new row i, is old (i, H - 1 - j) clockwise and old
+// (W - 1 - i, j) counter-clockwise.
 struct Turn {
     const std::uint8_t* source;
     int w, h;
@@ -192,11 +191,11 @@ TURN_AVX2_INLINE void block8_transpose(const std::uint8_t* from, std::ptrdiff_t 
 }
 
 // The 8 x 8 blocks of new rows 0 <= i < i1 and new columns 0 <= j < j1
-// (multiples of 8), band by band. A block's old pixels are eight runs along
-// old rows: clockwise the run of old row H - 1 - j starts at old column i
-// and its k-th pixel goes to new row i + k; counter-clockwise the run of
-// old row j starts at old column W - 8 - i and its k-th pixel goes to new
-// row i + 7 - k.
+// (multiples of 8), band by band. The block at (j, i) is eight runs of
+// eight old pixels, the r-th run to new column j + r: clockwise, old row
+// H - 1 - j - r from old column i, its k-th pixel to new row i + k;
+// counter-clockwise, old row j + r from old column W - 8 - i, its k-th
+// pixel to new row i + 7 - k.
 __attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int i1, int j1)
 {
     const std::ptrdiff_t old_row = static_cast<std::ptrdiff_t>(row_bytes(turn.w));
