@@ -23,9 +23,11 @@ std::size_t row_bytes(int width)
     return static_cast<std::size_t>(width) * 3;
 }
 
+#if defined(__x86_64__)
+
 // The pixels left <= x < right of a row, which are the row's middle, in
 // reverse order: pixels swapped pairwise from both ends.
-void mirror_row_plain(std::uint8_t* row, int left, int right)
+void mirror_row_middle(std::uint8_t* row, int left, int right)
 {
     for (; left < right - 1; ++left, --right) {
         std::uint8_t pixel[3];
@@ -34,8 +36,6 @@ void mirror_row_plain(std::uint8_t* row, int left, int right)
         std::memcpy(row + (right - 1) * 3, pixel, 3);
     }
 }
-
-#if defined(__x86_64__)
 
 // Five pixels from each end of what is left of the row per step, both
 // loaded before either is stored, reversed and swapped. The left load takes
@@ -69,18 +69,36 @@ __attribute__((target("avx2"))) void mirror_row_avx2(std::uint8_t* row, int& lef
 
 #endif
 
-// Each row reversed in place, read once and written once.
+// A row reversed through a copy of it: plain loops do best writing each
+// pixel once from the copy.
+void mirror_row_through_copy(std::uint8_t* row, int w, std::uint8_t* copy)
+{
+    std::memcpy(copy, row, row_bytes(w));
+    for (int x = 0; x < w; ++x)
+        std::memcpy(row + x * 3, copy + (w - 1 - x) * 3, 3);
+}
+
+// Each row reversed: in place with vectors, read once and written once;
+// through a copy of the row with plain loops (none when the copy cannot be
+// had).
 void mirror_left_right_rows(std::uint8_t* rgb, int w, int h)
 {
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = rgb + static_cast<std::size_t>(y) * row_bytes(w);
-        int left = 0, right = w;
 #if defined(__x86_64__)
-        if (simd_level() >= SIMD_AVX2)
+    if (simd_level() >= SIMD_AVX2) {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = rgb + static_cast<std::size_t>(y) * row_bytes(w);
+            int left = 0, right = w;
             mirror_row_avx2(row, left, right);
-#endif
-        mirror_row_plain(row, left, right);
+            mirror_row_middle(row, left, right);
+        }
+        return;
     }
+#endif
+    const std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[row_bytes(w)]);
+    if (!copy)
+        return;
+    for (int y = 0; y < h; ++y)
+        mirror_row_through_copy(rgb + static_cast<std::size_t>(y) * row_bytes(w), w, copy.get());
 }
 
 void mirror_top_bottom_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* spare_row)
