@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 #include "app/program_state.h"
 #include "imageops/mirror_rotate.h"
 #include "imageops/resize.h"
@@ -134,6 +138,40 @@ void BM_rotate_clockwise(benchmark::State& state)
     bench_on_work_image(state, large_photo(), [] { mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE); });
 }
 
+void BM_rotate_counter_clockwise(benchmark::State& state)
+{
+    bench_on_work_image(state, large_photo(),
+                        [] { mirror_rotate(WORK_IMAGE, ROTATE_COUNTER_CLOCKWISE); });
+}
+
+// The first turn in a fresh process: no kept block to turn into, so the
+// new image's memory comes fresh from the system, page faults and zeroing
+// included. The second argument says whether the process may have
+// transparent huge pages (1) or not (0).
+void BM_rotate_fresh_memory(benchmark::State& state)
+{
+    const Photo& p = large_photo();
+#if defined(__linux__)
+    prctl(PR_SET_THP_DISABLE, state.range(1) ? 0 : 1, 0, 0, 0);
+#endif
+    simd_level_limit(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        image_store_shutdown();
+        image_store_init();
+        work_image_load(p);
+        state.ResumeTiming();
+        mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(photo_bytes(p)));
+    simd_level_limit(SIMD_AVX512);
+#if defined(__linux__)
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+#endif
+}
+
 void BM_smooth_shrink(benchmark::State& state)
 {
     bench_on_work_image(state, large_photo(), [] {
@@ -190,6 +228,12 @@ void simd_levels(benchmark::internal::Benchmark* bench)
         bench->Arg(level);
 }
 
+// The best vector level, without and with transparent huge pages.
+void best_level_huge_pages(benchmark::internal::Benchmark* bench)
+{
+    bench->Args({simd_level_best(), 0})->Args({simd_level_best(), 1});
+}
+
 void memcpy_args(benchmark::internal::Benchmark* bench)
 {
     bench->Arg(0);
@@ -210,6 +254,8 @@ IMAGEOPS_BENCH(BM_sepia, simd_levels);
 IMAGEOPS_BENCH(BM_mirror_left_right, simd_levels);
 IMAGEOPS_BENCH(BM_mirror_top_bottom, simd_levels);
 IMAGEOPS_BENCH(BM_rotate_clockwise, simd_levels);
+IMAGEOPS_BENCH(BM_rotate_counter_clockwise, simd_levels);
+IMAGEOPS_BENCH(BM_rotate_fresh_memory, best_level_huge_pages);
 IMAGEOPS_BENCH(BM_smooth_shrink, simd_levels);
 IMAGEOPS_BENCH(BM_smooth_shrink_seventh, simd_levels);
 IMAGEOPS_BENCH(BM_smooth_grow, simd_levels);

@@ -1,5 +1,6 @@
 #include "imageops/mirror_rotate.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,48 +23,82 @@ std::size_t row_bytes(int width)
     return static_cast<std::size_t>(width) * 3;
 }
 
-void mirror_row_plain(std::uint8_t* row, const std::uint8_t* copy, int w, int from)
+#if defined(__x86_64__)
+
+// The pixels left <= x < right of a row, which are the row's middle, in
+// reverse order: pixels swapped pairwise from both ends.
+void mirror_row_middle(std::uint8_t* row, int left, int right)
 {
-    for (int x = from; x < w; ++x)
+    for (; left < right - 1; ++left, --right) {
+        std::uint8_t pixel[3];
+        std::memcpy(pixel, row + left * 3, 3);
+        std::memcpy(row + left * 3, row + (right - 1) * 3, 3);
+        std::memcpy(row + (right - 1) * 3, pixel, 3);
+    }
+}
+
+// Five pixels from each end of what is left of the row per step, both
+// loaded before either is stored, reversed and swapped. The left load takes
+// one byte past its five pixels and the right one a byte before them; the
+// stores write exactly the fifteen bytes, as two overlapping 8-byte stores,
+// so that no later load overlaps a store still in flight (which would wait
+// for it). Sets left and right to the bounds of the middle left undone.
+__attribute__((target("avx2"))) void mirror_row_avx2(std::uint8_t* row, int& left, int& right)
+{
+    // Left: pixels at bytes 0..14, reversed into bytes 0..14. Right: pixels
+    // at bytes 1..15, reversed into bytes 0..14.
+    const __m128i reverse_left = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, -1);
+    const __m128i reverse_right =
+        _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+    // Ten pixels or more: the two fives do not overlap, and the bytes the
+    // loads take beyond them lie in the row.
+    for (; right - left >= 10; left += 5, right -= 5) {
+        std::uint8_t* left_five = row + left * 3;
+        std::uint8_t* right_five = row + right * 3 - 15;
+        const __m128i from_left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left_five));
+        const __m128i from_right =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(right_five - 1));
+        const __m128i to_left = _mm_shuffle_epi8(from_right, reverse_right);
+        const __m128i to_right = _mm_shuffle_epi8(from_left, reverse_left);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left_five), to_left);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left_five + 7), _mm_srli_si128(to_left, 7));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(right_five), to_right);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(right_five + 7), _mm_srli_si128(to_right, 7));
+    }
+}
+
+#endif
+
+// A row reversed through a copy of it: plain loops do best writing each
+// pixel once from the copy.
+void mirror_row_through_copy(std::uint8_t* row, int w, std::uint8_t* copy)
+{
+    std::memcpy(copy, row, row_bytes(w));
+    for (int x = 0; x < w; ++x)
         std::memcpy(row + x * 3, copy + (w - 1 - x) * 3, 3);
 }
 
-#if defined(__x86_64__)
-
-// Five pixels per step: 16 bytes read from the copy, the five pixels
-// reversed by one byte shuffle, 16 bytes stored; the extra byte stored is
-// overwritten by the next step. Returns the pixels done.
-__attribute__((target("avx2"))) int mirror_row_avx2(std::uint8_t* row, const std::uint8_t* copy,
-                                                    int w)
+// Each row reversed: in place with vectors, read once and written once;
+// through a copy of the row with plain loops (none when the copy cannot be
+// had).
+void mirror_left_right_rows(std::uint8_t* rgb, int w, int h)
 {
-    const __m128i reverse = _mm_setr_epi8(12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15);
-    int x = 0;
-    // A store covers bytes 3x .. 3x + 15, which must lie inside the row;
-    // the load's last byte is the copy's padding byte at most.
-    for (; 3 * x + 16 <= 3 * w; x += 5) {
-        const __m128i five =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + (w - 5 - x) * 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x * 3), _mm_shuffle_epi8(five, reverse));
-    }
-    return x;
-}
-
-#endif
-
-// Each row is copied aside (one byte longer, for the vector loads) and
-// written back in reverse pixel order.
-void mirror_left_right_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* copy)
-{
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = rgb + static_cast<std::size_t>(y) * row_bytes(w);
-        std::memcpy(copy, row, row_bytes(w));
-        int done = 0;
 #if defined(__x86_64__)
-        if (simd_level() >= SIMD_AVX2)
-            done = mirror_row_avx2(row, copy, w);
-#endif
-        mirror_row_plain(row, copy, w, done);
+    if (simd_level() >= SIMD_AVX2) {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = rgb + static_cast<std::size_t>(y) * row_bytes(w);
+            int left = 0, right = w;
+            mirror_row_avx2(row, left, right);
+            mirror_row_middle(row, left, right);
+        }
+        return;
     }
+#endif
+    const std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[row_bytes(w)]);
+    if (!copy)
+        return;
+    for (int y = 0; y < h; ++y)
+        mirror_row_through_copy(rgb + static_cast<std::size_t>(y) * row_bytes(w), w, copy.get());
 }
 
 void mirror_top_bottom_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* spare_row)
@@ -78,57 +113,65 @@ void mirror_top_bottom_rows(std::uint8_t* rgb, int w, int h, std::uint8_t* spare
     }
 }
 
-// A quarter turn maps old (x, y) to the new row i = x (clockwise) or
-// W - 1 - x, at the new column j = H - 1 - y (clockwise) or y.
+// A quarter turn seen from the new image, W rows of H pixels: new pixel
+// (j, i), in new row i, is old (i, H - 1 - j) clockwise and old
+// (W - 1 - i, j) counter-clockwise.
 struct Turn {
     const std::uint8_t* source;
     int w, h;
     std::uint8_t* target;
     bool clockwise;
 
-    std::uint8_t* target_pixel(int x, int y) const
+    const std::uint8_t* source_pixel(int i, int j) const
     {
-        const int i = clockwise ? x : w - 1 - x;
-        const int j = clockwise ? h - 1 - y : y;
-        return target + (static_cast<std::size_t>(i) * h + j) * 3;
-    }
-    const std::uint8_t* source_pixel(int x, int y) const
-    {
+        const int x = clockwise ? i : w - 1 - i;
+        const int y = clockwise ? h - 1 - j : j;
         return source + (static_cast<std::size_t>(y) * w + x) * 3;
+    }
+    std::uint8_t* target_pixel(int i, int j) const
+    {
+        return target + (static_cast<std::size_t>(i) * h + j) * 3;
     }
 };
 
-// Tiles small enough that the rows of one tile stay in the first-level
-// cache while its columns are read and written.
-const int TURN_TILE = 64;
+// The new image is made in bands of 1024 new rows (old columns). Within a
+// band the old rows are read in turn, each along the band's 3 KB of it, so
+// reads stream; their pixels go to the band's new rows a few bytes at a
+// time, and those rows' partly written cache lines (1024 or 2048 of them)
+// stay in the second-level cache until the next old rows complete them.
+const int TURN_BAND_ROWS = 1024;
 
-// Turns the old pixels x0 <= x < x1, y0 <= y < y1, tile by tile.
-void turn_region_plain(const Turn& turn, int x0, int x1, int y0, int y1)
+// The new rows i0 <= i < i1 and columns j0 <= j < j1, band by band.
+void turn_region_plain(const Turn& turn, int i0, int i1, int j0, int j1)
 {
-    for (int ty = y0; ty < y1; ty += TURN_TILE)
-        for (int tx = x0; tx < x1; tx += TURN_TILE)
-            for (int x = tx; x < tx + TURN_TILE && x < x1; ++x)
-                for (int y = ty; y < ty + TURN_TILE && y < y1; ++y)
-                    std::memcpy(turn.target_pixel(x, y), turn.source_pixel(x, y), 3);
+    for (int band = i0; band < i1; band += TURN_BAND_ROWS) {
+        const int band_end = std::min(band + TURN_BAND_ROWS, i1);
+        for (int j = j0; j < j1; ++j)
+            for (int i = band; i < band_end; ++i)
+                std::memcpy(turn.target_pixel(i, j), turn.source_pixel(i, j), 3);
+    }
 }
 
 #if defined(__x86_64__)
 
+#define TURN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
 // Eight pixels of a row (24 bytes, read without passing them) as eight
 // 32-bit lanes: two overlapping 16-byte loads, then a byte shuffle in each
 // half.
-__attribute__((target("avx2"))) inline __m256i pixels8_load(const std::uint8_t* p)
+TURN_AVX2_INLINE __m256i pixels8_load(const std::uint8_t* p)
 {
     const __m256i both =
-        _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(
+                                    reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4,
                                             5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     return _mm256_shuffle_epi8(both, spread);
 }
 
 // Eight 32-bit lanes back to 24 bytes, stored exactly.
-__attribute__((target("avx2"))) inline void pixels8_store(std::uint8_t* p, __m256i lanes)
+TURN_AVX2_INLINE void pixels8_store(std::uint8_t* p, __m256i lanes)
 {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                           1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -138,62 +181,73 @@ __attribute__((target("avx2"))) inline void pixels8_store(std::uint8_t* p, __m25
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
 }
 
-// An 8 x 8 block of old pixels at (x0, y0). The rows are loaded bottom up
-// for a clockwise turn, so that after the transpose each register holds a
-// new row's eight pixels in the order they are stored.
-__attribute__((target("avx2"))) inline void turn_block_avx2(const Turn& turn, int x0, int y0)
+// Eight runs of eight pixels, the k-th at from + k * from_step, transposed:
+// the k-th pixels of all eight runs, in run order, go to to + k * to_step.
+TURN_AVX2_INLINE void block8_transpose(const std::uint8_t* from, std::ptrdiff_t from_step,
+                                       std::uint8_t* to, std::ptrdiff_t to_step)
 {
-    __m256i r[8];
-    for (int k = 0; k < 8; ++k)
-        r[k] = pixels8_load(turn.source_pixel(x0, turn.clockwise ? y0 + 7 - k : y0 + k));
-    const __m256i a0 = _mm256_unpacklo_epi32(r[0], r[1]), a1 = _mm256_unpackhi_epi32(r[0], r[1]);
-    const __m256i a2 = _mm256_unpacklo_epi32(r[2], r[3]), a3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    const __m256i a4 = _mm256_unpacklo_epi32(r[4], r[5]), a5 = _mm256_unpackhi_epi32(r[4], r[5]);
-    const __m256i a6 = _mm256_unpacklo_epi32(r[6], r[7]), a7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i r0 = pixels8_load(from), r1 = pixels8_load(from + from_step);
+    const __m256i r2 = pixels8_load(from + 2 * from_step), r3 = pixels8_load(from + 3 * from_step);
+    const __m256i r4 = pixels8_load(from + 4 * from_step), r5 = pixels8_load(from + 5 * from_step);
+    const __m256i r6 = pixels8_load(from + 6 * from_step), r7 = pixels8_load(from + 7 * from_step);
+    const __m256i a0 = _mm256_unpacklo_epi32(r0, r1), a1 = _mm256_unpackhi_epi32(r0, r1);
+    const __m256i a2 = _mm256_unpacklo_epi32(r2, r3), a3 = _mm256_unpackhi_epi32(r2, r3);
+    const __m256i a4 = _mm256_unpacklo_epi32(r4, r5), a5 = _mm256_unpackhi_epi32(r4, r5);
+    const __m256i a6 = _mm256_unpacklo_epi32(r6, r7), a7 = _mm256_unpackhi_epi32(r6, r7);
     const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
     const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
     const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
     const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
-    const __m256i columns[8] = {
-        _mm256_permute2x128_si256(b0, b4, 0x20), _mm256_permute2x128_si256(b1, b5, 0x20),
-        _mm256_permute2x128_si256(b2, b6, 0x20), _mm256_permute2x128_si256(b3, b7, 0x20),
-        _mm256_permute2x128_si256(b0, b4, 0x31), _mm256_permute2x128_si256(b1, b5, 0x31),
-        _mm256_permute2x128_si256(b2, b6, 0x31), _mm256_permute2x128_si256(b3, b7, 0x31),
-    };
-    // columns[c] holds old column x0 + c; its first pixel goes to the
-    // smallest new column of the block.
-    const int y_first = turn.clockwise ? y0 + 7 : y0;
-    for (int c = 0; c < 8; ++c)
-        pixels8_store(turn.target_pixel(x0 + c, y_first), columns[c]);
+    pixels8_store(to, _mm256_permute2x128_si256(b0, b4, 0x20));
+    pixels8_store(to + to_step, _mm256_permute2x128_si256(b1, b5, 0x20));
+    pixels8_store(to + 2 * to_step, _mm256_permute2x128_si256(b2, b6, 0x20));
+    pixels8_store(to + 3 * to_step, _mm256_permute2x128_si256(b3, b7, 0x20));
+    pixels8_store(to + 4 * to_step, _mm256_permute2x128_si256(b0, b4, 0x31));
+    pixels8_store(to + 5 * to_step, _mm256_permute2x128_si256(b1, b5, 0x31));
+    pixels8_store(to + 6 * to_step, _mm256_permute2x128_si256(b2, b6, 0x31));
+    pixels8_store(to + 7 * to_step, _mm256_permute2x128_si256(b3, b7, 0x31));
 }
 
-// The 8 x 8 blocks of 0 <= x < x1, 0 <= y < y1 (multiples of 8), tile by
-// tile.
-__attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int x1, int y1)
+// The 8 x 8 blocks of new rows 0 <= i < i1 and new columns 0 <= j < j1
+// (multiples of 8), band by band. The block at (j, i) is eight runs of
+// eight old pixels, the r-th run to new column j + r: clockwise, old row
+// H - 1 - j - r from old column i, its k-th pixel to new row i + k;
+// counter-clockwise, old row j + r from old column W - 8 - i, its k-th
+// pixel to new row i + 7 - k.
+__attribute__((target("avx2"))) void turn_blocks_avx2(const Turn& turn, int i1, int j1)
 {
-    for (int ty = 0; ty < y1; ty += TURN_TILE)
-        for (int tx = 0; tx < x1; tx += TURN_TILE)
-            for (int y = ty; y < ty + TURN_TILE && y < y1; y += 8)
-                for (int x = tx; x < tx + TURN_TILE && x < x1; x += 8)
-                    turn_block_avx2(turn, x, y);
+    const std::ptrdiff_t old_row = static_cast<std::ptrdiff_t>(row_bytes(turn.w));
+    const std::ptrdiff_t new_row = static_cast<std::ptrdiff_t>(row_bytes(turn.h));
+    const std::ptrdiff_t from_step = turn.clockwise ? -old_row : old_row;
+    const std::ptrdiff_t to_step = turn.clockwise ? new_row : -new_row;
+    // The new row that the first pixel of every run goes to, less i.
+    const int first_row = turn.clockwise ? 0 : 7;
+    for (int band = 0; band < i1; band += TURN_BAND_ROWS) {
+        const int band_end = std::min(band + TURN_BAND_ROWS, i1);
+        for (int j = 0; j < j1; j += 8)
+            for (int i = band; i < band_end; i += 8)
+                block8_transpose(turn.source_pixel(i + first_row, j), from_step,
+                                 turn.target_pixel(i + first_row, j), to_step);
+    }
 }
 
 #endif
 
 void turn_pixels(const Turn& turn)
 {
-    int x_done = 0, y_done = 0;
+    // New rows and columns done by the blocks.
+    int i_done = 0, j_done = 0;
 #if defined(__x86_64__)
     if (simd_level() >= SIMD_AVX2) {
-        x_done = turn.w / 8 * 8;
-        y_done = turn.h / 8 * 8;
-        turn_blocks_avx2(turn, x_done, y_done);
+        i_done = turn.w / 8 * 8;
+        j_done = turn.h / 8 * 8;
+        turn_blocks_avx2(turn, i_done, j_done);
     }
 #endif
-    // What the blocks left: the last columns of every row, then the last
-    // rows under the blocks.
-    turn_region_plain(turn, x_done, turn.w, 0, turn.h);
-    turn_region_plain(turn, 0, x_done, y_done, turn.h);
+    // What the blocks left: the last columns of their rows, then the last
+    // rows.
+    turn_region_plain(turn, 0, i_done, j_done, turn.h);
+    turn_region_plain(turn, i_done, turn.w, 0, turn.h);
 }
 
 }  // namespace
@@ -205,13 +259,9 @@ void mirror_rotate(int slot, int mode)
     if (!image_is_valid(slot))
         return;
     switch (mode) {
-    case MIRROR_LEFT_RIGHT: {
-        const std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow)
-                                                       std::uint8_t[row_bytes(w) + 1]);
-        if (copy)
-            mirror_left_right_rows(image_pixels(slot), w, h, copy.get());
+    case MIRROR_LEFT_RIGHT:
+        mirror_left_right_rows(image_pixels(slot), w, h);
         return;
-    }
     case MIRROR_TOP_BOTTOM: {
         const std::unique_ptr<std::uint8_t[]> spare(new (std::nothrow) std::uint8_t[row_bytes(w)]);
         if (spare)

@@ -2,8 +2,13 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -61,10 +66,26 @@ const std::size_t SPARE_COUNT = 2;
 std::vector<SpareBlock> spare_blocks;
 bool spares_kept = false;
 
+// What the block can hold: at least `bytes`, and all it was made with when
+// it served a smaller image on the way, so that it can serve its first
+// size again.
+std::size_t block_bytes(std::uint8_t* pixels, std::size_t bytes)
+{
+#if defined(__GLIBC__)
+    return std::max(bytes, malloc_usable_size(pixels));
+#else
+    (void)pixels;
+    return bytes;
+#endif
+}
+
 void spare_block_keep(std::uint8_t* pixels, std::size_t bytes)
 {
     PixelBuffer block(pixels);
-    if (!block || !spares_kept || bytes < SPARE_MIN_BYTES)
+    if (!block || !spares_kept)
+        return;
+    bytes = block_bytes(pixels, bytes);
+    if (bytes < SPARE_MIN_BYTES)
         return;
     if (spare_blocks.size() == SPARE_COUNT)
         spare_blocks.erase(spare_blocks.begin());

@@ -1,6 +1,8 @@
 #include "image_fixture.h"
 
+#include "app/program_state.h"
 #include "imageops/mirror_rotate.h"
+#include "imageops/view.h"
 
 namespace {
 
@@ -92,4 +94,72 @@ TEST_F(MirrorRotateTest, OnePixelAndUnknownModesChangeNothing)
     EXPECT_EQ(image_is_valid(PREVIEW_IMAGE), 0);
 }
 
+// A turn needs a new block as large as the image; the one the image had
+// before is kept once nothing shows it any more, so the next turn writes
+// into it rather than into memory fresh from the system. As in the editor,
+// the view at 100 % shows the working image's own memory in between.
+TEST_F(MirrorRotateTest, NextTurnWritesIntoTheBlockTheLastOneFreed)
+{
+    std::mt19937 random(5);
+    const Bytes original = random_pixels(random, 1500, 1000);
+    slot_fill(WORK_IMAGE, 1500, 1000, original);
+    zoom_percent = 100.0f;
+    view_render();
+    const std::uint8_t* before_first = image_pixels_read(WORK_IMAGE);
+    mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+    view_render();
+    const std::uint8_t* after_first = image_pixels_read(WORK_IMAGE);
+    mirror_rotate(WORK_IMAGE, ROTATE_COUNTER_CLOCKWISE);
+    view_render();
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE), before_first);
+    mirror_rotate(WORK_IMAGE, ROTATE_CLOCKWISE);
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE), after_first);
+    mirror_rotate(WORK_IMAGE, ROTATE_COUNTER_CLOCKWISE);
+    EXPECT_EQ(slot_bytes(WORK_IMAGE), original);
+}
+
+// Gives the store a kept block of the size, every byte `value`.
+void spare_block_fill(int width, int height, std::uint8_t value)
+{
+    PixelBuffer block = pixel_buffer_allocate(width, height);
+    ASSERT_TRUE(block);
+    std::memset(block.get(), value, static_cast<std::size_t>(width) * height * 3);
+    pixel_buffer_release(std::move(block), width, height);
+}
+
+// Sizes around the turn's bands (1024 new rows, that is old columns) and
+// its 8 x 8 blocks: whole bands and blocks, a pixel more or less, one pixel
+// wide or high; every mode at every vector level against the reference.
+// Each level's result keeps its own slot, and each turn is handed a kept
+// block full of one byte, so that memory which happens to hold the right
+// pixels cannot hide pixels left unwritten (the 2055 x 700 image is large
+// enough for its blocks to be kept).
+TEST_F(MirrorRotateTest, TilesAndTheirEdgesAsTheReference)
+{
+    const int sizes[][2] = {{1, 300},  {300, 1},   {17, 33},   {1000, 3}, {3, 1000},
+                            {1024, 8}, {1025, 17}, {2055, 700}, {137, 261}, {8, 9}};
+    const int first_level_slot = PREVIEW_SOURCE_IMAGE + 1;
+    std::mt19937 random(4);
+    for (const auto& size : sizes) {
+        const Bytes original = random_pixels(random, size[0], size[1]);
+        for (int mode : {MIRROR_LEFT_RIGHT, MIRROR_TOP_BOTTOM, ROTATE_CLOCKWISE,
+                         ROTATE_COUNTER_CLOCKWISE}) {
+            slot_fill(PREVIEW_IMAGE, size[0], size[1], original);
+            mirror_rotate_reference(PREVIEW_IMAGE, mode);
+            for (int level : simd_levels()) {
+                const int slot = first_level_slot + level;
+                simd_level_limit(level);
+                slot_fill(slot, size[0], size[1], original);
+                spare_block_fill(image_width(PREVIEW_IMAGE), image_height(PREVIEW_IMAGE), 0x5a);
+                mirror_rotate(slot, mode);
+                EXPECT_EQ(image_width(slot), image_width(PREVIEW_IMAGE));
+                EXPECT_EQ(slot_bytes(slot), slot_bytes(PREVIEW_IMAGE))
+                    << "mode " << mode << " on " << size[0] << " x " << size[1] << " at level "
+                    << level;
+            }
+            for (int level : simd_levels())
+                image_free(first_level_slot + level);
+        }
+    }
+}
 }  // namespace

@@ -80,6 +80,22 @@ TEST_F(PixelMemoryTest, LargeBlocksAreUsedAgainOnlyWhenTheyFit)
     }
 }
 
+// A block lent for a smaller image comes back whole: after an image a
+// little smaller (still large enough to be kept) has used it, an image of
+// the block's first size finds it again.
+TEST_F(PixelMemoryTest, BlockLentForLessComesBackWhole)
+{
+    ASSERT_EQ(image_create(WORK_IMAGE, 1200, 1200), 1);
+    const std::uint8_t* block = image_pixels_read(WORK_IMAGE);
+    image_free(WORK_IMAGE);
+    ASSERT_EQ(image_create(WORK_IMAGE, 1200, 1170), 1);
+    ASSERT_EQ(image_pixels_read(WORK_IMAGE), block) << "the smaller image got other memory";
+    image_free(WORK_IMAGE);
+    ASSERT_EQ(image_create(WORK_IMAGE, 1200, 1200), 1);
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE), block);
+    std::memset(image_pixels(WORK_IMAGE), 1, 1200 * 1200 * 3);
+}
+
 // Zeroed memory is zero whether the system hands it out afresh or a block
 // that an image wrote all over comes back.
 TEST_F(PixelMemoryTest, ZeroedBlocksAreZeroFreshOrUsedAgain)
