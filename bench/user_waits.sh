@@ -20,7 +20,9 @@
 # apart. The zoom's goal holds for the first time too.
 #
 # Usage: bench/user_waits.sh
-# Settings: RUNS (5), SIZES (megapixels among 6, 24 and 96: "6 24 96"),
+# Settings: RUNS (5), SIZES (megapixels among 6, 24 and 96: "6 24 96";
+#   0 is a 300 x 200 picture, where what an action costs is nearly all its
+#   fixed part: menus, dialogs, redrawing, the X round trips),
 #   ACTIONS (brightness contrast rgb grey sepia mirror turn resize zoom, or
 #   some of them; "open" for the opens and their memory; start for start-up),
 #   GREY (1: also open a 64-megapixel grey JPEG; 0: not), CORE (the core the
@@ -41,10 +43,11 @@ drive=("$bench_bin/user_drive" --core "$core")
 # side MP: the picture's width and height for that many megapixels, 3:2.
 side() {
   case $1 in
+    0) echo 300 200 ;;
     6) echo 3000 2000 ;;
     24) echo 6000 4000 ;;
     96) echo 12000 8000 ;;
-    *) echo "SIZES: 6, 24 or 96" >&2; exit 1 ;;
+    *) echo "SIZES: 0, 6, 24 or 96" >&2; exit 1 ;;
   esac
 }
 

@@ -8,6 +8,14 @@ namespace {
 
 int depth = 0;
 
+// Made once, on first use: each new watch cursor would read the cursor
+// theme's file again.
+GdkCursor* watch_cursor()
+{
+    static GdkCursor* const watch = gdk_cursor_new(GDK_WATCH);
+    return watch;
+}
+
 void cursor_set_everywhere(GdkCursor* cursor)
 {
     for (int number = 0; number < window_table_size(); ++number) {
@@ -27,9 +35,7 @@ BusyCursor::BusyCursor()
     // Without a window there is nothing to show it on, and maybe no display.
     if (depth++ > 0 || !window_exists(0))
         return;
-    GdkCursor* watch = gdk_cursor_new(GDK_WATCH);
-    cursor_set_everywhere(watch);
-    gdk_cursor_unref(watch);
+    cursor_set_everywhere(watch_cursor());
 }
 
 BusyCursor::~BusyCursor()
