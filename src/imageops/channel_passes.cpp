@@ -98,9 +98,10 @@ struct GreyShuffles {
     __m256i tint[2];
 };
 
+// 16 bytes, at any address, in both 128-bit lanes.
 __attribute__((target("avx2"))) inline __m256i both_lanes(const void* bytes)
 {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(static_cast<const __m128i*>(bytes)));
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(bytes)));
 }
 
 __attribute__((target("avx2"))) GreyShuffles grey_shuffles(const std::uint8_t tint[3])
@@ -242,8 +243,7 @@ struct ByteTableHalves {
 
 __attribute__((target("avx2"))) inline __m256i slice_load(const std::uint8_t* table, int h)
 {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
+    return both_lanes(table + 16 * h);
 }
 
 __attribute__((target("avx2"))) inline __m256i byte_table_half(const ByteTableHalves& t, int half,
