@@ -27,7 +27,13 @@ struct ImageDecoder {
     int (*decoded_height)();
     // Drops whatever the last probe kept; harmless when it kept nothing.
     void (*release)();
+    // Whether a file starting with these bytes (its first FILE_START_BYTES,
+    // or all of a shorter file) may be this decoder's: the whole file is
+    // read only when some reader says so.
+    bool (*starts)(const std::uint8_t* data, std::size_t size);
 };
+
+constexpr std::size_t FILE_START_BYTES = 32;
 
 // Appends a decoder; a record already in the list is left as it is, so
 // registering twice changes nothing.

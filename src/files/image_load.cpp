@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -31,25 +32,13 @@ struct FileDescriptor {
     }
 };
 
-// The whole file in one block. Only regular files: opening a fifo waits
-// for a writer, a device may act on being opened, and either may never
-// end. So the kind is checked before opening, and again on what was
-// opened, without waiting, in case another kind took the name meanwhile.
-bool file_bytes_read(const std::string& path, FileBytes& bytes)
+// Reads up to size bytes at the file's current position; fewer only at
+// its end.
+bool bytes_read(int fd, std::uint8_t* to, std::size_t size, std::size_t& done)
 {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return false;
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    bytes.data.reset(new (std::nothrow) std::uint8_t[size > 0 ? size : 1]);
-    if (!bytes.data)
-        return false;
-    std::size_t done = 0;
+    done = 0;
     while (done < size) {
-        const ssize_t count = ::read(file.fd, bytes.data.get() + done, size - done);
+        const ssize_t count = ::read(fd, to + done, size - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -58,7 +47,51 @@ bool file_bytes_read(const std::string& path, FileBytes& bytes)
             break;  // the file shrank meanwhile: read what is there
         done += static_cast<std::size_t>(count);
     }
-    bytes.size = done;
+    return true;
+}
+
+// Whether some reader may take a file that starts with these bytes.
+bool start_is_known(const std::uint8_t* data, std::size_t size)
+{
+    if (bmp_is_bmp(data, size))
+        return true;
+    for (std::size_t index = 0; index < decoder_count(); ++index) {
+        if (decoder_at(index)->starts(data, size))
+            return true;
+    }
+    return false;
+}
+
+// The whole file in one block, read only when its first bytes are some
+// reader's and it fits in the memory the load may take. Only regular
+// files: opening a fifo waits for a writer, a device may act on being
+// opened, and either may never end. So the kind is checked before opening,
+// and again on what was opened, without waiting, in case another kind took
+// the name meanwhile.
+bool file_bytes_read(const std::string& path, FileBytes& bytes, std::unique_ptr<LoadMemoryScope>& memory)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return false;
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    std::uint8_t start[FILE_START_BYTES];
+    std::size_t start_size = 0;
+    if (!bytes_read(file.fd, start, std::min(size, sizeof start), start_size) || !start_is_known(start, start_size))
+        return false;
+    memory.reset(new LoadMemoryScope(size));
+    if (size > memory->obtainable())
+        return false;
+    bytes.data.reset(new (std::nothrow) std::uint8_t[size > 0 ? size : 1]);
+    if (!bytes.data)
+        return false;
+    std::memcpy(bytes.data.get(), start, start_size);
+    std::size_t rest = 0;
+    if (!bytes_read(file.fd, bytes.data.get() + start_size, size - start_size, rest))
+        return false;
+    bytes.size = start_size + rest;
     return true;
 }
 
@@ -147,6 +180,7 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     static const std::uint8_t nothing = 0;
     if (!data)
         data = &nothing;
+    const LoadMemoryScope memory(0);
     LoadPlan plan;
     plan_make(data, size, plan);
     DecoderRelease release{plan.decoder};
@@ -176,7 +210,8 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
 int image_load(int slot, const std::string& path)
 {
     FileBytes bytes;
-    if (!file_bytes_read(path, bytes))
+    std::unique_ptr<LoadMemoryScope> memory;
+    if (!file_bytes_read(path, bytes, memory))
         return image_load_bytes(slot, nullptr, 0);
     return image_load_bytes(slot, bytes.data.get(), bytes.size);
 }

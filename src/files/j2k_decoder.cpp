@@ -138,10 +138,15 @@ std::uint64_t samples_across(std::uint64_t length, std::uint32_t step)
     return (length + step - 1) / step;
 }
 
-// OpenJPEG's working memory for the whole decode: a 32-bit sample per
-// component for every pixel of the image, and, when there are several
-// tiles, as much again for one tile (a lone tile becomes the image).
-std::uint64_t working_memory(opj_codec_t* codec, const opj_image_t& image)
+// OpenJPEG's working memory for the whole decode, at its peak: a 32-bit
+// sample per component for every pixel of the image, and, when there are
+// several tiles, as much again for one tile (a lone tile becomes the
+// image); a copy of the coded data, gathered by code block; and the code
+// blocks' own records and the transform's rows, which come to less than a
+// sixteenth of the samples. Measured on a 24-megapixel lossless picture:
+// 327 MB at the peak for one tile (this gives 336), 305 MB for tiles of
+// 1024 x 1024 (this gives 349).
+std::uint64_t working_memory(opj_codec_t* codec, const opj_image_t& image, std::size_t coded_bytes)
 {
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
     if (!info)
@@ -159,14 +164,19 @@ std::uint64_t working_memory(opj_codec_t* codec, const opj_image_t& image)
         if (several_tiles && component.dx > 0 && component.dy > 0)
             samples += samples_across(tile_width, component.dx) * samples_across(tile_height, component.dy);
     }
-    return samples * sizeof(OPJ_INT32);
+    const std::uint64_t sample_bytes = samples * sizeof(OPJ_INT32);
+    return sample_bytes + sample_bytes / 16 + coded_bytes;
+}
+
+bool j2k_starts(const std::uint8_t* data, std::size_t size)
+{
+    return size >= sizeof J2K_SIGNATURE && std::memcmp(data, J2K_SIGNATURE, sizeof J2K_SIGNATURE) == 0;
 }
 
 ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
 {
     j2k = J2kImage{};
-    if (size < sizeof J2K_SIGNATURE || std::memcmp(data, J2K_SIGNATURE, sizeof J2K_SIGNATURE) != 0 ||
-        !siz_segment_is_acceptable(data, size))
+    if (!j2k_starts(data, size) || !siz_segment_is_acceptable(data, size))
         return PROBE_NONE;
 
     CodecOwner codec(opj_create_decompress(OPJ_CODEC_J2K));
@@ -199,7 +209,7 @@ ProbeResult j2k_probe(const std::uint8_t* data, std::size_t size)
     const long long width = static_cast<long long>(image->x1) - image->x0;
     const long long height = static_cast<long long>(image->y1) - image->y0;
     if (!decoder_size_is_acceptable(width, height) || !sample_count_is_acceptable(*image) ||
-        !load_memory_fits(width, height, PROBE_RGB24, working_memory(codec.get(), *image)))
+        !load_memory_fits(width, height, PROBE_RGB24, working_memory(codec.get(), *image, size)))
         return PROBE_NONE;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return PROBE_NONE;
@@ -285,5 +295,5 @@ void j2k_release()
 
 void j2k_decoder_register()
 {
-    decoder_register(ImageDecoder{j2k_probe, j2k_decode, j2k_decoded_width, j2k_decoded_height, j2k_release});
+    decoder_register(ImageDecoder{j2k_probe, j2k_decode, j2k_decoded_width, j2k_decoded_height, j2k_release, j2k_starts});
 }

@@ -5,6 +5,7 @@
 // A longjmp that skips a destructor is undefined in C++, so the functions
 // that setjmp hold only plain locals and every owner lives in their caller.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
@@ -19,13 +20,18 @@
 
 namespace {
 
-// Each scan of a progressive file is one pass over the blocks of its
-// components, whether it holds data or not. The usual scripts come to
-// five or six passes over the whole image; a small hostile file can ask
-// for hundreds (a 5.6 KB file of 500 empty scans took 16 s at 16384 x
-// 16384). Input stops once this many passes are done: the picture shows
-// what they decoded.
-constexpr std::uint64_t JPEG_MOST_PASSES = 20;
+// Every scan is one pass over the blocks of its components, whether it
+// holds data or not, so a small hostile file can ask for hundreds of
+// passes (a 5.6 KB file of 500 empty scans took 16 s at 16384 x 16384).
+// A valid scan script sends each coefficient of each component at a lower
+// bit position than before: first at its starting position (at most 13),
+// then one refinement per bit down to 0. So every scan of a valid file
+// brings some coefficient to a position it never had, and such scans are
+// bounded by 64 coefficients x 14 positions per component. Scans that
+// bring nothing new (a repeated scan, a first scan sent again) may visit
+// the blocks of one whole image in all; at the next such scan, input
+// stops and the picture shows what the scans before decoded.
+constexpr int JPEG_NO_POSITION = 14;
 
 // Rows of blocks per component that decoding, upsampling and colour
 // conversion hold at once, counted generously.
@@ -37,21 +43,27 @@ constexpr unsigned char JPEG_START = 0xD8;
 struct JpegErrorManager {
     jpeg_error_mgr base;  // first, so the library's pointer is ours
     std::jmp_buf jump;
-    void (*standard_emit)(j_common_ptr, int);
 };
 
 // Counts the work of the input: blocks visited, scan by scan.
 struct JpegProgress {
     jpeg_progress_mgr base;  // first, so the library's pointer is ours
     int scans_counted = 0;
-    std::uint64_t block_visits = 0;
+    std::uint64_t idle_visits = 0;  // blocks visited by scans that brought nothing new
+    // The lowest bit position each coefficient of each component was sent at.
+    std::array<std::array<std::int8_t, DCTSIZE2>, MAX_COMPONENTS> lowest;
+    JpegProgress()
+    {
+        for (std::array<std::int8_t, DCTSIZE2>& component : lowest)
+            component.fill(JPEG_NO_POSITION);
+    }
 };
 
 struct JpegSession {
     jpeg_decompress_struct info{};
     JpegErrorManager error{};
     jpeg_source_mgr source{};
-    JpegProgress progress{};
+    JpegProgress progress;
     bool created = false;
     bool cmyk = false;
     bool inverted = false;  // Adobe files store CMYK as 255 minus the ink
@@ -85,8 +97,41 @@ std::uint64_t blocks_of(const jpeg_component_info& component)
     return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
 }
 
+// Whether the scan now starting sends some coefficient of its components
+// at a lower bit position than any scan before it; records the positions.
+bool scan_is_new(j_decompress_ptr info, JpegProgress& progress)
+{
+    const int first = std::clamp(info->Ss, 0, DCTSIZE2 - 1);
+    const int last = std::clamp(info->Se, first, DCTSIZE2 - 1);
+    const std::int8_t position = static_cast<std::int8_t>(std::clamp(info->Al, 0, JPEG_NO_POSITION - 1));
+    bool brought = false;
+    for (int i = 0; i < info->comps_in_scan; ++i) {
+        const int index = info->cur_comp_info[i]->component_index;
+        if (index < 0 || index >= MAX_COMPONENTS)
+            continue;
+        std::array<std::int8_t, DCTSIZE2>& lowest = progress.lowest[static_cast<std::size_t>(index)];
+        for (int k = first; k <= last; ++k) {
+            if (position < lowest[static_cast<std::size_t>(k)]) {
+                lowest[static_cast<std::size_t>(k)] = position;
+                brought = true;
+            }
+        }
+    }
+    return brought;
+}
+
+std::uint64_t image_blocks_of(j_decompress_ptr info)
+{
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        blocks += blocks_of(info->comp_info[i]);
+    return blocks;
+}
+
 // Called before each row of blocks is read and each group of rows is
-// handed out. A new scan adds the blocks it will visit.
+// handed out. A new scan that brings nothing new counts the blocks it
+// will visit as idle. Damaged data is no reason to stop: libjpeg picks up
+// again at the next restart marker and the next scan.
 void work_count(j_common_ptr common)
 {
     ++steps_taken;
@@ -97,23 +142,14 @@ void work_count(j_common_ptr common)
     if (info->input_scan_number <= progress->scans_counted)
         return;
     progress->scans_counted = info->input_scan_number;
-    std::uint64_t image_blocks = 0;
-    for (int i = 0; i < info->num_components; ++i)
-        image_blocks += blocks_of(info->comp_info[i]);
-    for (int i = 0; i < info->comps_in_scan; ++i)
-        progress->block_visits += blocks_of(*info->cur_comp_info[i]);
-    if (progress->block_visits > JPEG_MOST_PASSES * image_blocks)
+    if (scan_is_new(info, *progress))
+        return;
+    if (progress->idle_visits >= image_blocks_of(info)) {
         input_stop(info);
-}
-
-// libjpeg warns when a scan's data ran out before its last block: the
-// rest of the file is not read, so a file of many empty scans costs no
-// more than a cut one.
-void message_emit(j_common_ptr common, int level)
-{
-    if (level < 0 && common->is_decompressor && common->err->msg_code == JWRN_HIT_MARKER)
-        input_stop(reinterpret_cast<j_decompress_ptr>(common));
-    reinterpret_cast<JpegErrorManager*>(common->err)->standard_emit(common, level);
+        return;
+    }
+    for (int i = 0; i < info->comps_in_scan; ++i)
+        progress->idle_visits += blocks_of(*info->cur_comp_info[i]);
 }
 
 void source_init(j_decompress_ptr) {}
@@ -261,16 +297,19 @@ bool rows_read(JpegSession* s, std::uint8_t* buffer, std::size_t stride, std::ui
     return true;
 }
 
+bool jpeg_starts(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 2 && data[0] == JPEG_MARKER && data[1] == JPEG_START;
+}
+
 ProbeResult jpeg_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
-    if (size < 2 || data[0] != JPEG_MARKER || data[1] != JPEG_START)
+    if (!jpeg_starts(data, size))
         return PROBE_NONE;
     std::unique_ptr<JpegSession> candidate(new JpegSession);
     candidate->info.err = jpeg_std_error(&candidate->error.base);
     candidate->error.base.error_exit = error_exit;
-    candidate->error.standard_emit = candidate->error.base.emit_message;
-    candidate->error.base.emit_message = message_emit;
     steps_taken = 0;
     if (!decompress_start(candidate.get(), data, size))
         return PROBE_NONE;
@@ -314,5 +353,5 @@ long long jpeg_decoder_steps()
 
 void jpeg_decoder_register()
 {
-    decoder_register(ImageDecoder{jpeg_probe, jpeg_decode, jpeg_decoded_width, jpeg_decoded_height, jpeg_release});
+    decoder_register(ImageDecoder{jpeg_probe, jpeg_decode, jpeg_decoded_width, jpeg_decoded_height, jpeg_release, jpeg_starts});
 }

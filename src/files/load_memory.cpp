@@ -29,19 +29,24 @@ bool number_read(const std::string& text, std::uint64_t& value)
     return true;
 }
 
-// MemAvailable of /proc/meminfo: what the machine can give without
-// swapping, page cache that can be dropped included.
+// What the machine can give: MemAvailable of /proc/meminfo (free memory
+// and the page cache that can be dropped, without swapping) and the free
+// swap, where the kernel can put other pages.
 std::uint64_t machine_available(const std::string& root)
 {
     std::ifstream in(root + "/proc/meminfo");
     std::string key;
     std::uint64_t kilobytes = 0;
+    std::uint64_t available = UNLIMITED;
+    std::uint64_t swap_free = 0;
     while (in >> key >> kilobytes) {
         if (key == "MemAvailable:")
-            return kilobytes * 1024;
+            available = kilobytes * 1024;
+        else if (key == "SwapFree:")
+            swap_free = kilobytes * 1024;
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    return UNLIMITED;
+    return available == UNLIMITED ? UNLIMITED : available + swap_free;
 }
 
 // What RLIMIT_AS leaves beyond the address space already in use.
@@ -75,6 +80,29 @@ bool option_listed(const std::string& options, const std::string& option)
     return false;
 }
 
+bool is_octal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// mountinfo writes a blank, a tab, a newline and a backslash in a path as
+// a backslash and three octal digits.
+std::string mount_path_decode(const std::string& text)
+{
+    std::string path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool escape = text[i] == '\\' && i + 3 < text.size() && text[i + 1] <= '3' &&
+                            is_octal(text[i + 1]) && is_octal(text[i + 2]) && is_octal(text[i + 3]);
+        if (!escape) {
+            path += text[i];
+            continue;
+        }
+        path += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+        i += 3;
+    }
+    return path;
+}
+
 std::vector<CgroupMount> cgroup_mounts(const std::string& root)
 {
     std::vector<CgroupMount> mounts;
@@ -90,9 +118,9 @@ std::vector<CgroupMount> cgroup_mounts(const std::string& root)
         if (!(before >> id >> parent >> device >> folder >> point) || !(after >> type >> source >> options))
             continue;
         if (type == "cgroup2")
-            mounts.push_back({folder, point, true});
+            mounts.push_back({mount_path_decode(folder), mount_path_decode(point), true});
         else if (type == "cgroup" && option_listed(options, "memory"))
-            mounts.push_back({folder, point, false});
+            mounts.push_back({mount_path_decode(folder), mount_path_decode(point), false});
     }
     return mounts;
 }
@@ -107,6 +135,32 @@ std::uint64_t file_number(const std::string& path)
     return value;
 }
 
+// A field of a group's memory.stat, or 0 when it is missing.
+std::uint64_t stat_field(const std::string& path, const std::string& field)
+{
+    std::ifstream in(path);
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value) {
+        if (key == field)
+            return value;
+    }
+    return 0;
+}
+
+// What a group really holds: its usage counts the page cache of the files
+// its processes read and wrote, which the kernel drops as soon as memory
+// is wanted. The inactive part is taken off, as container tools do to
+// find a group's working set.
+std::uint64_t group_working_set(const std::string& folder, bool unified)
+{
+    const std::uint64_t usage = file_number(folder + (unified ? "/memory.current" : "/memory.usage_in_bytes"));
+    if (usage == UNLIMITED)
+        return 0;
+    const std::uint64_t cache = stat_field(folder + "/memory.stat", unified ? "inactive_file" : "total_inactive_file");
+    return usage > cache ? usage - cache : 0;
+}
+
 // The least that the limits of a group and of every group above it leave.
 std::uint64_t cgroup_left(const std::string& root, const CgroupMount& mount, const std::string& group)
 {
@@ -117,15 +171,13 @@ std::uint64_t cgroup_left(const std::string& root, const CgroupMount& mount, con
         relative = group.substr(mount.root.size());
     }
     const std::string limit_file = mount.unified ? "/memory.max" : "/memory.limit_in_bytes";
-    const std::string usage_file = mount.unified ? "/memory.current" : "/memory.usage_in_bytes";
     std::uint64_t least = UNLIMITED;
     const std::string top = root + mount.point;
     for (std::string folder = top + relative;;) {
         const std::uint64_t limit = file_number(folder + limit_file);
         if (limit != UNLIMITED) {
-            const std::uint64_t usage = file_number(folder + usage_file);
-            const std::uint64_t left = usage == UNLIMITED ? limit : (limit > usage ? limit - usage : 0);
-            least = std::min(least, left);
+            const std::uint64_t used = group_working_set(folder, mount.unified);
+            least = std::min(least, limit > used ? limit - used : 0);
         }
         const std::size_t slash = folder.find_last_of('/');
         if (folder.size() <= top.size() || slash == std::string::npos || slash < top.size())
@@ -172,8 +224,18 @@ std::uint64_t own_bytes(long long width, long long height, ProbeResult layout)
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * pixel_bytes;
 }
 
+// The measure of the load in progress, taken once when it started.
+struct LoadMeasure {
+    int depth = 0;
+    std::uint64_t obtainable = 0;
+};
+
+LoadMeasure load_measure;
+
 std::uint64_t limit_now()
 {
+    if (load_measure.depth > 0)
+        return load_measure.obtainable;
     return limit_override != 0 ? limit_override : memory_obtainable();
 }
 
@@ -187,6 +249,30 @@ std::uint64_t memory_obtainable()
 std::uint64_t memory_obtainable_under(const std::string& root)
 {
     return std::min({machine_available(root), address_space_left(), cgroups_left(root)});
+}
+
+LoadMemoryScope::LoadMemoryScope(std::uint64_t held_bytes)
+{
+    if (load_measure.depth++ > 0)
+        return;
+    std::uint64_t obtainable = limit_override;
+    if (obtainable == 0) {
+        // Blocks the store keeps for reuse count as used everywhere the
+        // kernel is asked; given back, they are what they are: free.
+        pixel_spares_release();
+        obtainable = memory_obtainable();
+    }
+    load_measure.obtainable = obtainable > held_bytes ? obtainable - held_bytes : 0;
+}
+
+LoadMemoryScope::~LoadMemoryScope()
+{
+    --load_measure.depth;
+}
+
+std::uint64_t LoadMemoryScope::obtainable() const
+{
+    return load_measure.obtainable;
 }
 
 void load_memory_limit_set(std::uint64_t bytes)

@@ -18,6 +18,21 @@ std::uint64_t memory_obtainable();
 // the process's own.
 std::uint64_t memory_obtainable_under(const std::string& root);
 
+// The memory of one load, measured once as it starts and used by every
+// check until the scope ends: the store's spare blocks are given back
+// first, and held_bytes (the file's own bytes, kept while the readers
+// work) are taken off. A scope opened inside another keeps the outer
+// measure.
+class LoadMemoryScope {
+public:
+    explicit LoadMemoryScope(std::uint64_t held_bytes);
+    ~LoadMemoryScope();
+    LoadMemoryScope(const LoadMemoryScope&) = delete;
+    LoadMemoryScope& operator=(const LoadMemoryScope&) = delete;
+    // What the load may take in all.
+    std::uint64_t obtainable() const;
+};
+
 // Loads take this many bytes as what the process can get, instead of
 // asking the system; 0 asks the system again.
 void load_memory_limit_set(std::uint64_t bytes);

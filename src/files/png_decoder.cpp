@@ -78,10 +78,15 @@ bool rows_read(PngSession* s, png_bytepp rows)
     return true;
 }
 
+bool png_starts(const std::uint8_t* data, std::size_t size)
+{
+    return size >= PNG_SIGNATURE_SIZE && png_sig_cmp(data, 0, PNG_SIGNATURE_SIZE) == 0;
+}
+
 ProbeResult png_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
-    if (size < PNG_SIGNATURE_SIZE || png_sig_cmp(data, 0, PNG_SIGNATURE_SIZE) != 0)
+    if (!png_starts(data, size))
         return PROBE_NONE;
     std::unique_ptr<PngSession> candidate(new PngSession(data, size));
     // Null handlers: libpng prints its messages to stderr and longjmps.
@@ -127,5 +132,5 @@ void png_release()
 
 void png_decoder_register()
 {
-    decoder_register(ImageDecoder{png_probe, png_decode, png_decoded_width, png_decoded_height, png_release});
+    decoder_register(ImageDecoder{png_probe, png_decode, png_decoded_width, png_decoded_height, png_release, png_starts});
 }

@@ -80,17 +80,22 @@ private:
     int row_ = 0;
 };
 
+// TGA has no signature: a true-colour type and pixel size in the header.
+bool tga_starts(const std::uint8_t* data, std::size_t size)
+{
+    if (size < TGA_HEADER_SIZE)
+        return false;
+    const std::uint8_t type = data[TGA_IMAGE_TYPE];
+    const int bits = data[TGA_BITS];
+    return (type == TGA_TRUE_COLOUR || type == TGA_TRUE_COLOUR_RLE) && (bits == 16 || bits == 24 || bits == 32);
+}
+
 ProbeResult tga_probe(const std::uint8_t* data, std::size_t size)
 {
     tga = TgaImage{};
-    if (size < TGA_HEADER_SIZE)
-        return PROBE_NONE;
-    const std::uint8_t type = data[TGA_IMAGE_TYPE];
-    if (type != TGA_TRUE_COLOUR && type != TGA_TRUE_COLOUR_RLE)
+    if (!tga_starts(data, size))
         return PROBE_NONE;
     const int bits = data[TGA_BITS];
-    if (bits != 16 && bits != 24 && bits != 32)
-        return PROBE_NONE;
     const ByteReader file(data, size);
     std::uint16_t width = 0, height = 0, map_length = 0;
     file.u16le_at(TGA_WIDTH, width);
@@ -105,7 +110,7 @@ ProbeResult tga_probe(const std::uint8_t* data, std::size_t size)
     tga.width = width;
     tga.height = height;
     tga.pixel_bytes = bits / 8;
-    tga.run_length = type == TGA_TRUE_COLOUR_RLE;
+    tga.run_length = data[TGA_IMAGE_TYPE] == TGA_TRUE_COLOUR_RLE;
     tga.top_first = (data[TGA_DESCRIPTOR] & TGA_TOP_FIRST) != 0;
     tga.right_to_left = (data[TGA_DESCRIPTOR] & TGA_RIGHT_TO_LEFT) != 0;
     tga.pixel_offset = TGA_HEADER_SIZE + data[TGA_ID_LENGTH] + map_length * map_entry_bytes;
@@ -182,5 +187,5 @@ void tga_release()
 
 void tga_decoder_register()
 {
-    decoder_register(ImageDecoder{tga_probe, tga_decode, tga_decoded_width, tga_decoded_height, tga_release});
+    decoder_register(ImageDecoder{tga_probe, tga_decode, tga_decoded_width, tga_decoded_height, tga_release, tga_starts});
 }

@@ -163,6 +163,24 @@ std::uint64_t working_memory(TIFF* tiff)
     return block * (planar == PLANARCONFIG_SEPARATE ? 4 : 1);
 }
 
+// Whether libtiff's RGBA reader both takes the file and can start on it:
+// its first test passes some files (16-bit CMYK, YCbCr with unusable
+// coefficients) that its start then refuses.
+bool rgba_reader_accepts(TIFF* tiff)
+{
+    char message[1024] = "";
+    bool accepted = TIFFRGBAImageOK(tiff, message) != 0;
+    if (accepted) {
+        TIFFRGBAImage reader;
+        accepted = TIFFRGBAImageBegin(&reader, tiff, 0, message) != 0;
+        if (accepted)
+            TIFFRGBAImageEnd(&reader);
+    }
+    if (!accepted && message[0])
+        std::fprintf(stderr, "tiff: %s\n", message);
+    return accepted;
+}
+
 ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
@@ -186,12 +204,8 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
         !load_memory_fits(candidate->width, candidate->height, PROBE_RGBA32, working_memory(tiff)))
         return PROBE_NONE;
     // A file the RGBA reader cannot read would load as a black picture.
-    char message[1024] = "";
-    if (!TIFFIsCODECConfigured(compression) || !TIFFRGBAImageOK(tiff, message)) {
-        if (message[0])
-            std::fprintf(stderr, "tiff: %s\n", message);
+    if (!TIFFIsCODECConfigured(compression) || !rgba_reader_accepts(tiff))
         return PROBE_NONE;
-    }
     session = std::move(candidate);
     return PROBE_RGBA32;
 }
@@ -241,5 +255,5 @@ void tiff_release()
 
 void tiff_decoder_register()
 {
-    decoder_register(ImageDecoder{tiff_probe, tiff_decode, tiff_decoded_width, tiff_decoded_height, tiff_release});
+    decoder_register(ImageDecoder{tiff_probe, tiff_decode, tiff_decoded_width, tiff_decoded_height, tiff_release, signature_is_tiff});
 }

@@ -237,6 +237,11 @@ void pixel_buffer_release(PixelBuffer pixels, int width, int height)
         spare_block_keep(pixels.release(), pixel_bytes(width, height));
 }
 
+void pixel_spares_release()
+{
+    spare_blocks_free();
+}
+
 void image_store_init()
 {
     drawing_end();

@@ -46,6 +46,9 @@ PixelBuffer pixel_buffer_allocate_zeroed(int width, int height);
 // pixel_buffer_allocate with that size), to be used again.
 void pixel_buffer_release(PixelBuffer pixels, int width, int height);
 
+// Gives the blocks kept for reuse back to the system.
+void pixel_spares_release();
+
 void image_store_init();
 void image_store_shutdown();
 
