@@ -113,7 +113,10 @@ TEST_F(ImageLoad, AddressSpaceLimitBoundsTheMemoryALoadMayTake)
 
 // Control groups, as /proc and /sys show them, laid out in a folder: the
 // least that any group's limit leaves, from the process's own group up to
-// the mount point, and what the machine has available, bound the memory.
+// the mount point, and what the machine has available with its free swap,
+// bound the memory. A group's usage counts its clean file cache, which the
+// kernel drops as soon as memory is wanted: a group at its limit with most
+// of it cache still has room, and a 1200 x 800 picture opens in it.
 TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
 {
     struct rlimit limit;
@@ -128,6 +131,7 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;  // path under the root, text
         std::uint64_t obtainable;
+        bool picture_opens = false;
     };
     const Tree trees[] = {
         {"no control groups", {{"/proc/meminfo", meminfo}}, 8000000ull * 1024},
@@ -157,7 +161,51 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
           {"/sys/fs/cgroup/memory/inner/memory.limit_in_bytes", "700000000\n"},
           {"/sys/fs/cgroup/memory/inner/memory.usage_in_bytes", "800000000\n"}},
          0},
+        {"version 2 at its limit, most of its usage clean file cache",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", v2_mount},
+          {"/proc/self/cgroup", "0::/user.slice/session\n"},
+          {"/sys/fs/cgroup/user.slice/session/memory.max", "536870912\n"},
+          {"/sys/fs/cgroup/user.slice/session/memory.current", "536000000\n"},
+          {"/sys/fs/cgroup/user.slice/session/memory.stat",
+           "anon 300000\nfile 520000000\nactive_file 24000000\ninactive_file 496000000\n"}},
+         536870912 - (536000000 - 496000000), true},
+        {"version 1 at its limit, most of its usage clean file cache",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", v1_mount},
+          {"/proc/self/cgroup", "4:memory:/box\n"},
+          {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "600000000\n"},
+          {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "599000000\n"},
+          {"/sys/fs/cgroup/memory/box/memory.stat",
+           "cache 590000000\nrss 9000000\ninactive_file 1\ntotal_cache 590000000\ntotal_inactive_file 550000000\n"}},
+         600000000 - (599000000 - 550000000), true},
+        {"version 2 nested, each level with its cache: the child leaves least",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", v2_mount},
+          {"/proc/self/cgroup", "0::/outer/inner\n"},
+          {"/sys/fs/cgroup/outer/inner/memory.max", "1000000000\n"},
+          {"/sys/fs/cgroup/outer/inner/memory.current", "900000000\n"},
+          {"/sys/fs/cgroup/outer/inner/memory.stat", "inactive_file 800000000\n"},
+          {"/sys/fs/cgroup/outer/memory.max", "2000000000\n"},
+          {"/sys/fs/cgroup/outer/memory.current", "1900000000\n"},
+          {"/sys/fs/cgroup/outer/memory.stat", "inactive_file 1500000000\n"}},
+         900000000},
+        {"free swap counts beside the available memory",
+         {{"/proc/meminfo", "MemTotal: 2000000 kB\nMemAvailable: 100000 kB\nSwapTotal: 4000000 kB\nSwapFree: 3000000 kB\n"}},
+         3100000ull * 1024, true},
+        {"a mount point with a blank, written as \\040",
+         {{"/proc/meminfo", meminfo},
+          {"/proc/self/mountinfo", "42 32 0:39 / /sys/fs/cgroup/my\\040groups rw,relatime - cgroup2 cgroup2 rw\n"},
+          {"/proc/self/cgroup", "0::/app\n"},
+          {"/sys/fs/cgroup/my groups/app/memory.max", "700000000\n"},
+          {"/sys/fs/cgroup/my groups/app/memory.current", "200000000\n"}},
+         500000000},
     };
+    BmpFields picture_fields;
+    picture_fields.width = 1200;
+    picture_fields.height = 800;
+    picture_fields.rows.assign(800, std::vector<std::uint8_t>(1200 * 3, 0x5A));
+    const std::vector<std::uint8_t> picture = bmp_build(picture_fields);
     for (const Tree& tree : trees) {
         SCOPED_TRACE(tree.name);
         const std::string root = scratch_folder() + "/root";
@@ -166,7 +214,13 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
             std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
             file_write(root + path, std::vector<std::uint8_t>(text.begin(), text.end()));
         }
-        EXPECT_EQ(memory_obtainable_under(root), tree.obtainable);
+        const std::uint64_t obtainable = memory_obtainable_under(root);
+        EXPECT_EQ(obtainable, tree.obtainable);
+        if (tree.picture_opens) {
+            load_memory_limit_set(obtainable);
+            EXPECT_NE(image_load_bytes(WORK_IMAGE, picture.data(), picture.size()), 0);
+            load_memory_limit_set(0);
+        }
     }
 }
 

@@ -156,7 +156,8 @@ std::string fields_fill(std::string command, const std::string& folder, const st
 // ImageMagick is told which files are TGA, which has no signature, and
 // to place the rows by the file's origin, which it otherwise leaves to
 // the writer of the picture.
-enum class Decoder { TIFF2RGBA, DJPEG, PNGTOPNM, OPENJPEG, IMAGEMAGICK, IMAGEMAGICK_TGA };
+// djpeg ends with status 2 when it warned, as it does on damaged data.
+enum class Decoder { TIFF2RGBA, DJPEG, DJPEG_WARNING, PNGTOPNM, OPENJPEG, IMAGEMAGICK, IMAGEMAGICK_TGA };
 
 std::string decoder_command(Decoder decoder, const std::string& file, const std::string& reference)
 {
@@ -165,6 +166,8 @@ std::string decoder_command(Decoder decoder, const std::string& file, const std:
         return tiff2rgba_command(file, reference);
     case Decoder::DJPEG:
         return printed_to("djpeg " + shell_quote(file), reference);
+    case Decoder::DJPEG_WARNING:
+        return printed_to("( djpeg " + shell_quote(file) + "; [ $? -le 2 ] )", reference);
     case Decoder::PNGTOPNM:
         return printed_to("pngtopnm " + shell_quote(file), reference);
     case Decoder::OPENJPEG:
@@ -386,6 +389,136 @@ TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
     for (const auto& variant : VARIANTS)
         variants.push_back({variant[0], variant[1], nullptr});
     variants_check(variants, Decoder::DJPEG);
+}
+
+// Where the entropy-coded data of the scan-th scan (from 0) starts and ends.
+std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& jpeg, int scan)
+{
+    std::size_t at = 2;
+    for (int seen = -1; at + 4 <= jpeg.size();) {
+        if (jpeg[at] != 0xFF)
+            return {0, 0};
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        at += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        const std::size_t start = at;
+        // Data bytes, stuffed zeros and restart markers belong to the scan.
+        while (at + 1 < jpeg.size() &&
+               !(jpeg[at] == 0xFF && jpeg[at + 1] != 0x00 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
+            ++at;
+        if (++seen == scan)
+            return {start, at};
+    }
+    return {0, 0};
+}
+
+// A data byte about a fraction of the way into the scan's data, away from
+// any FF so that no marker is made or broken.
+std::size_t data_byte_at(const std::vector<std::uint8_t>& jpeg, int scan, double fraction)
+{
+    const auto [start, end] = scan_data(jpeg, scan);
+    EXPECT_LT(start + 8, end) << "no data in scan " << scan;
+    if (start + 8 >= end)
+        return 0;
+    std::size_t at = start + static_cast<std::size_t>(static_cast<double>(end - start) * fraction);
+    while (at + 2 < end && (jpeg[at - 1] == 0xFF || jpeg[at] == 0xFF || jpeg[at] == 0x00 || jpeg[at + 1] == 0xFF))
+        ++at;
+    return at;
+}
+
+std::function<void(std::vector<std::uint8_t>&)> byte_flipped(int scan, double fraction)
+{
+    return [scan, fraction](std::vector<std::uint8_t>& jpeg) {
+        const std::size_t at = data_byte_at(jpeg, scan, fraction);
+        if (at != 0)
+            jpeg[at] ^= jpeg[at] == 0xF0 ? 0x01 : 0x0F;
+    };
+}
+
+std::function<void(std::vector<std::uint8_t>&)> byte_lost(int scan, double fraction)
+{
+    return [scan, fraction](std::vector<std::uint8_t>& jpeg) {
+        const std::size_t at = data_byte_at(jpeg, scan, fraction);
+        if (at != 0)
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+}
+
+// The second half of the restart interval a fraction of the way into the
+// scan's data gone: the decoder runs into the next restart marker early.
+std::function<void(std::vector<std::uint8_t>&)> interval_half_lost(int scan, double fraction)
+{
+    return [scan, fraction](std::vector<std::uint8_t>& jpeg) {
+        const auto [start, end] = scan_data(jpeg, scan);
+        const std::size_t inside = data_byte_at(jpeg, scan, fraction);
+        std::size_t first = inside;
+        while (first > start && !(jpeg[first - 2] == 0xFF && jpeg[first - 1] >= 0xD0 && jpeg[first - 1] <= 0xD7))
+            --first;
+        std::size_t last = inside;
+        while (last + 1 < end && !(jpeg[last] == 0xFF && jpeg[last + 1] >= 0xD0 && jpeg[last + 1] <= 0xD7))
+            ++last;
+        ASSERT_LT(first + 8, last) << "no restart interval of some length there";
+        jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>((first + last) / 2), jpeg.begin() + static_cast<std::ptrdiff_t>(last));
+    };
+}
+
+// The last bytes of a scan's data gone: the scan ends early, the next
+// starts as written.
+std::function<void(std::vector<std::uint8_t>&)> scan_end_lost(int scan, std::size_t bytes)
+{
+    return [scan, bytes](std::vector<std::uint8_t>& jpeg) {
+        const auto [start, end] = scan_data(jpeg, scan);
+        ASSERT_LT(start + bytes, end);
+        jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(end - bytes), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+}
+
+// Real pictures damaged in one place, and valid files with long or unusual
+// scan scripts: everything libjpeg makes of them is shown, as djpeg shows
+// it. A damaged restart interval leaves the rows below it whole, a damaged
+// scan the scans after it.
+TEST_F(IndependentEncoders, DamagedAndLongScriptJpegsMatchDjpeg)
+{
+    // Ten spectral bands of every component, each sent at bit 1 and then
+    // refined: 62 scans. Ten scans each of two bands of a grey picture,
+    // one bit at a time, after three DC scans: 23.
+    const std::string bands[] = {"1-1", "2-2", "3-3", "4-5", "6-8", "9-12", "13-18", "19-27", "28-40", "41-63"};
+    std::string colour_script = "0,1,2: 0-0, 0, 1;\n0,1,2: 0-0, 1, 0;\n";
+    for (const char* component : {"0", "1", "2"}) {
+        for (const std::string& band : bands)
+            colour_script += std::string(component) + ": " + band + ", 0, 1;\n";
+        for (const std::string& band : bands)
+            colour_script += std::string(component) + ": " + band + ", 1, 0;\n";
+    }
+    std::string grey_script = "0: 0-0, 0, 2;\n0: 0-0, 2, 1;\n0: 0-0, 1, 0;\n";
+    for (const std::string band : {"1-9", "10-63"}) {
+        grey_script += "0: " + band + ", 0, 9;\n";
+        for (int bit = 9; bit > 0; --bit)
+            grey_script += "0: " + band + ", " + std::to_string(bit) + ", " + std::to_string(bit - 1) + ";\n";
+    }
+    file_write(folder_ + "/colour.scans", std::vector<std::uint8_t>(colour_script.begin(), colour_script.end()));
+    file_write(folder_ + "/grey.scans", std::vector<std::uint8_t>(grey_script.begin(), grey_script.end()));
+    const std::string components_script = "0;\n1;\n2;\n";
+    file_write(folder_ + "/components.scans",
+               std::vector<std::uint8_t>(components_script.begin(), components_script.end()));
+    const std::string large = "pamscale 4 {d}/p.ppm";
+    std::vector<Variant> variants = {
+        {"jpeg/scans-62-colour", "cjpeg {d}/p.ppm | jpegtran -scans {d}/colour.scans > {out}", nullptr},
+        {"jpeg/scans-23-grey", "cjpeg {d}/p.pgm | jpegtran -scans {d}/grey.scans > {out}", nullptr},
+        {"jpeg/scan-per-component", "cjpeg {d}/p.ppm | jpegtran -scans {d}/components.scans > {out}", nullptr},
+        {"jpeg/restart-interval-byte-flipped", large + " | cjpeg -restart 3B > {out}", byte_flipped(0, 0.3)},
+        {"jpeg/restart-interval-byte-lost", large + " | cjpeg -restart 3B > {out}", byte_lost(0, 0.3)},
+        {"jpeg/restart-interval-half-lost", large + " | cjpeg -restart 1 > {out}", interval_half_lost(0, 0.3)},
+        {"jpeg/arithmetic-restart-byte-flipped", large + " | cjpeg -arithmetic -restart 3B > {out}",
+         byte_flipped(0, 0.3)},
+        {"jpeg/progressive-first-scan-cut", large + " | cjpeg -progressive > {out}", scan_end_lost(0, 40)},
+        {"jpeg/progressive-second-scan-byte-flipped", large + " | cjpeg -progressive > {out}", byte_flipped(1, 0.2)},
+        {"jpeg/scan-per-component-luma-byte-flipped",
+         large + " | cjpeg | jpegtran -scans {d}/components.scans > {out}", byte_flipped(0, 0.2)},
+    };
+    variants_check(variants, Decoder::DJPEG_WARNING);
 }
 
 TEST_F(IndependentEncoders, PngVariantsMatchPngtopnm)

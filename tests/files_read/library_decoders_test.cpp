@@ -398,6 +398,39 @@ TEST_F(LibraryDecoders, DecodesBeyondTheMemoryLimitAreRefused)
     load_memory_limit_set(0);
 }
 
+// libtiff's RGBA reader says yes to some files that it then cannot start
+// on: those are refused as tiff2rgba refuses them, never shown black; their
+// ordinary neighbours load as tiff2rgba shows them.
+TEST_F(LibraryDecoders, TiffsTheRgbaReaderCannotStartAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"cmyk16.tif", "/usr/bin/convert {in} -colorspace CMYK -depth 16 -compress none TIFF:{out}", false},
+        {"ycbcr-bad-coefficients.tif",
+         "/usr/bin/convert {in} -colorspace YCbCr -sampling-factor 1x1 -compress none TIFF:{out} && "
+         "tiffset -s 529 0 0 0 {out}",
+         false},
+        {"cmyk8.tif", "/usr/bin/convert {in} -colorspace CMYK -depth 8 -compress none TIFF:{out}", true},
+        {"ycbcr.tif", "/usr/bin/convert {in} -colorspace YCbCr -sampling-factor 1x1 -compress none TIFF:{out}", true},
+    };
+    const StderrSilenced quiet;
+    for (const Case& file : cases) {
+        SCOPED_TRACE(file.name);
+        const std::vector<std::uint8_t> tiff = encoded(file.command, file.name);
+        const std::string reference = folder_ + "/" + file.name + ".ppm";
+        const bool referenced = command_run(tiff2rgba_command(folder_ + "/" + file.name, reference) + " 2>/dev/null") == 0;
+        RgbPicture ours, theirs;
+        EXPECT_EQ(picture_load_bytes(tiff, ours), file.loads);
+        EXPECT_EQ(referenced, file.loads);
+        if (file.loads && referenced && reference_read(reference, theirs))
+            EXPECT_TRUE(pictures_equal(ours, theirs));
+    }
+}
+
 TEST_F(LibraryDecoders, TiffDeflateLoadsUnderItsNumberNotUnderTheOldOne)
 {
     std::vector<std::uint8_t> tiff = encoded("pnmtotiff {in} > {out}.base && tiffcp -c zip {out}.base {out}", "deflate.tif");
