@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,66 @@ TEST_F(ImageLoad, EveryFailureEmptiesTheSlot)
         EXPECT_EQ(image_load(WORK_IMAGE, path), 0);
         EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
     }
+}
+
+// The peak resident memory since the last reset, in bytes.
+std::uint64_t resident_peak()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    while (status >> key) {
+        if (key == "VmHWM:" && status >> kilobytes)
+            return kilobytes * 1024;
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+void resident_peak_reset()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A large file is read whole only when its first bytes are some reader's
+// and it fits: a video or a disk image chosen by mistake costs nothing, and
+// a file beyond the memory left is refused before it is read. Both files
+// are sparse, so only reading them would take memory.
+TEST_F(ImageLoad, LargeFilesAreReadOnlyWhenAReaderKnowsTheirStartAndTheyFit)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> start;
+        std::uint64_t size;
+        std::uint64_t limit;  // 0: what the machine has
+    };
+    const Case cases[] = {
+        {"1 GB that no reader knows", {0x00, 0x00, 0x01, 0xBA}, 1ull << 30, 0},
+        {"a JPEG start on 256 MB, with 64 MB left", {0xFF, 0xD8, 0xFF, 0xE0}, 256ull << 20, 64ull << 20},
+    };
+    for (const Case& file : cases) {
+        SCOPED_TRACE(file.name);
+        const std::string path = scratch_folder() + "/large";
+        file_write(path, file.start);
+        std::filesystem::resize_file(path, file.size);
+        load_memory_limit_set(file.limit);
+        resident_peak_reset();
+        const std::uint64_t before = resident_peak();
+        EXPECT_EQ(image_load(WORK_IMAGE, path), 0);
+        EXPECT_LT(resident_peak() - before, 32ull << 20);
+        load_memory_limit_set(0);
+        std::filesystem::remove(path);
+    }
+    // What is known and fits is read: a BMP, whose pixels start far in.
+    BmpFields fields;
+    fields.width = 2000;
+    fields.height = 1500;
+    fields.rows.assign(1500, std::vector<std::uint8_t>(2000 * 3, 0x33));
+    const std::string path = scratch_folder() + "/large.bmp";
+    file_write(path, bmp_build(fields));
+    RgbPicture picture;
+    ASSERT_TRUE(picture_load_file(path, picture));
+    EXPECT_EQ(picture.pixels[picture.pixels.size() - 1], 0x33);
 }
 
 TEST_F(ImageLoad, EachDecoderRegistersOnce)
