@@ -9,6 +9,7 @@
 #include "files/atomic_file_fault.h"
 #include "files/image_save.h"
 #include "toolkit/image_store.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(SaveSafety, FullDiskKeepsTheOldFile)
 {
     TmpfsMount disk(path("disk"));
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+        SKIP_FOR_WANT_OF("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
     // Noise does not compress: every format needs far more than 64 KiB.
     image_make_noise(600, 400, 11);
     const std::string target = path("disk/target");
@@ -205,7 +206,7 @@ TEST_F(SaveSafety, ReadOnlyDiskKeepsTheOldFile)
 {
     TmpfsMount disk(path("disk"));
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+        SKIP_FOR_WANT_OF("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
     image_make_noise(8, 8, 12);
     file_write(path("disk/target"), OLD_BYTES);
     ASSERT_TRUE(disk.make_read_only());

@@ -2,6 +2,7 @@
 
 #include "imageops/channel_passes.h"
 #include "imageops/tone_filters.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ Bytes contrast_table(int amount)
 TEST_F(ToneFilterTest, ContrastLineMatchesTheRuleAtEveryAmount)
 {
     if (simd_level_best() < SIMD_AVX2)
-        GTEST_SKIP() << "no AVX2 on this processor";
+        SKIP_FOR_WANT_OF("no AVX2 on this processor");
     simd_level_limit(SIMD_AVX2);
     for (int amount = -100; amount <= 100; ++amount)
         EXPECT_TRUE(bytes_map_line_computes(contrast_table(amount).data(), contrast_line(amount)))
