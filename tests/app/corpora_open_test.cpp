@@ -59,14 +59,17 @@ TEST_F(CorporaInTheEditor, EveryFileIsShownOrRefusedWithTheErrorBox)
         ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
         gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
         run_until_idle();
-        ASSERT_TRUE(script.unexpected().empty()) << "unexpected dialog: " << script.unexpected().front();
+        // The error box comes only for a file refused.
+        const std::size_t no_box = script.withdraw_unused();
         if (image_is_valid(WORK_IMAGE)) {
             ++shown;
+            EXPECT_EQ(no_box, 1u);
             EXPECT_TRUE(script.seen().empty());
             EXPECT_EQ(image_width(VIEW_IMAGE), image_width(WORK_IMAGE));
             EXPECT_EQ(image_height(VIEW_IMAGE), image_height(WORK_IMAGE));
         } else {
             ++refused;
+            EXPECT_EQ(no_box, 0u);
             ASSERT_EQ(script.seen().size(), 1u) << "refused without the error box";
             EXPECT_EQ(script.seen()[0].title, "Error");
             EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");

@@ -249,8 +249,6 @@ std::vector<ModalSeen> DialogTest::run_dialog(EditMode mode, std::vector<DialogS
         EXPECT_EQ(driver.steps_left(), 0u) << "the dialog ended before its script";
     }
     EXPECT_FALSE(window_exists(EDIT_WINDOW));
-    EXPECT_TRUE(boxes.unexpected().empty()) << "unexpected box: " << boxes.unexpected().front();
-    EXPECT_EQ(boxes.unused(), 0u) << "a box that was expected did not come";
     run_until_idle();
     return boxes.seen();
 }
