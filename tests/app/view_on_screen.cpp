@@ -1,6 +1,7 @@
 #include "view_on_screen.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "app/main_loop.h"
@@ -8,10 +9,30 @@
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 
+namespace {
+
+// What the X server says, not what GDK heard: a window manager maps the
+// main window inside a frame of its own that it shows later, and until
+// then the window is mapped but not on the screen.
+bool really_viewable(GdkWindow* window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+}  // namespace
+
 bool view_drawn()
 {
     GdkWindow* window = gtk_widget_get_window(gadget_widget(VIEW_GADGET));
-    if (!window)
+    // Until the window manager shows the main window, the screen shows
+    // what lies under it, and nothing is pending for the view.
+    if (!window || !really_viewable(window))
+        return false;
+    // The display may still have exposes on their way.
+    gdk_display_sync(gdk_drawable_get_display(window));
+    if (gdk_events_pending())
         return false;
     GdkRegion* pending = gdk_window_get_update_area(window);
     if (!pending)
