@@ -27,9 +27,10 @@ cmake --build build-asan -j"$jobs"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANE_SANITIZE=OFF
 cmake --build build -j"$jobs"
 
-# GTK and fontconfig keep caches for the life of the process; leak reports
-# from them would drown ours. The test programs that never start GTK turn
-# leak detection back on for themselves.
+# Every test program turns leak detection on for itself, with the
+# suppressions for what GTK and the libraries under it keep for the life
+# of the process (tests/support/leak_suppressions.txt). The real editor
+# driven end to end, and the tools the tests run, are not checked for leaks.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -1,7 +1,7 @@
 // Every file of the public test suites, whatever its name says, fed to the
 // editor's load path: each one is shown or refused with the load error box,
-// and the editor goes on. Run in the sanitizer build with leak checking on,
-// so a reader that leaks on a broken file fails here.
+// and the editor goes on. The sanitizer build looks for leaks here as in
+// every test program, so a reader that leaks on a broken file fails here.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -16,13 +16,6 @@
 #include "support/corpora.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
-
-// Font configuration that the toolkit loads once and keeps for the life of
-// the process is the only memory left unfreed that is not the editor's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 
