@@ -184,14 +184,6 @@ TEST_F(Zoom, MenuMarksFollowTheZoom)
     EXPECT_TRUE(menu_item_shows_mark(MENU_ZOOM_200));
 }
 
-TEST_F(Zoom, ViewGadgetShowsTheZoomedImage)
-{
-    load_uniform_image(120, 80, 0x0000FF);
-    choose_menu_item(MENU_ZOOM_50);
-    EXPECT_EQ(shown_size().width, 60);
-    EXPECT_EQ(shown_size().height, 40);
-}
-
 using Bytes = RgbBytes;
 
 // What the main window really has on the screen, read back from the

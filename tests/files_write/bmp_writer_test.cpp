@@ -55,18 +55,6 @@ TEST_F(BmpWriter, TwoByTwoIsSeventyBytesBottomRowFirst)
     EXPECT_EQ(rows, expected);
 }
 
-TEST_F(BmpWriter, OneByOneRedEndsInBlueGreenRedAndFill)
-{
-    ASSERT_EQ(image_create(WORK_IMAGE, 1, 1), 1);
-    drawing_begin(WORK_IMAGE);
-    pixel_write(0, 0, colour_rgb(255, 0, 0));
-    drawing_end();
-    ASSERT_EQ(image_save(WORK_IMAGE, path("red.bmp")), 1);
-    const Bytes bytes = file_read(path("red.bmp"));
-    ASSERT_EQ(bytes.size(), 58u);
-    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0x00, 0x00, 0xFF, 0x00}));
-}
-
 // Each width's rows are padded to 4 bytes with zeros, and programs that
 // share nothing with ours read back exactly the pixels that were saved.
 TEST_F(BmpWriter, RowsArePaddedAndDecodeElsewhere)

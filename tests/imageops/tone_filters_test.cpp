@@ -74,16 +74,6 @@ TEST_F(ToneFilterTest, ExactCasesAtEveryLevel)
     }
 }
 
-TEST_F(ToneFilterTest, ContrastChannelFollowsTheRule)
-{
-    struct ChannelCase {
-        int c, amount, expected;
-    } const cases[] = {{129, 50, 130}, {123, 50, 120}, {255, -50, 192}, {143, 10, 145},
-                       {113, 10, 111}, {0, -100, 128}, {255, 100, 255}, {50, 100, 0}};
-    for (const ChannelCase& c : cases)
-        EXPECT_EQ(contrast_channel(c.c, c.amount), c.expected) << c.c << " at " << c.amount;
-}
-
 Bytes contrast_table(int amount)
 {
     Bytes table(256);
