@@ -4,7 +4,9 @@
 # work folder so that campaigns add up. Prints, per target, the CPU time it got,
 # its executions, its corpus and its findings, and appends the same to
 # WORK/campaigns.tsv. Fails when any target finds something. Naming targets
-# runs only those (the others' totals catch up that way).
+# runs only those (the others' totals catch up that way). The targets and
+# seeds are prepared as for the gating replay (fuzz/prepare.sh). Run for the
+# note, never as a test: what a timed run finds depends on the machine.
 #
 # usage: fuzz/campaign.sh WALL_SECONDS [WORK_FOLDER [TARGET...]]
 set -euo pipefail
@@ -23,8 +25,8 @@ if [ $# -gt 2 ]; then
   targets=("${@:3}")
 fi
 
-"$root/fuzz/run.sh" 0 "$work"
-mkdir -p "$work/campaign"
+"$root/fuzz/prepare.sh" "$work"
+mkdir -p "$work/campaign" "$work/crashes"
 stamp=$(date -u +%Y-%m-%dT%H:%M:%SZ)
 echo "== $seconds s for ${targets[*]} at once, from $stamp"
 for target in "${targets[@]}"; do
@@ -35,13 +37,13 @@ for target in "${targets[@]}"; do
   while read -r folder; do seed_folders+=("$work/seeds/$folder"); done < <(fuzz_target_seeds "$target")
   (
     set +e  # a finding ends the target with a status of its own, kept below
-    # The short runs' options, leaks included; at the lowest priority on a
-    # busy machine an input may wait long for the processor, so a hang is
-    # an input that runs a minute of wall time.
+    # The replay's limits, leaks included, and a hang limit: at the lowest
+    # priority on a busy machine an input may wait long for the processor,
+    # so a hang is an input that runs a minute of wall time.
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1" nice -n 19 \
       /usr/bin/time -f '%U %S' -o "$work/campaign/$target.cpu" \
-      "$work/${target}_fuzzer" -max_total_time="$seconds" "${options[@]}" -close_fd_mask=2 \
-      -print_final_stats=1 -artifact_prefix="$work/crashes/$target-" "$work/corpus/$target" \
+      "$(fuzz_target_program "$work" "$target")" -max_total_time="$seconds" "${options[@]}" \
+      -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$work/crashes/$target-" "$work/corpus/$target" \
       "${seed_folders[@]}" > "$work/campaign/$target.log" 2>&1
     echo $? > "$work/campaign/$target.status"
   ) &

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# The fuzz targets and how each is built and run; sourced by run.sh and
-# campaign.sh, so that a campaign runs a target exactly as the short runs do.
+# The fuzz targets and how each is run; sourced by prepare.sh, replay.sh
+# and campaign.sh, so that a campaign runs a target exactly as the gating
+# replay does. fuzz/CMakeLists.txt says how each is built.
 
 # One target per reader, each with its decoder alone in the list (bmp with
 # none); then the whole load as the program opens a file (list), the same
@@ -14,16 +15,9 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 
-# The entry point's source and its compile options.
-fuzz_target_source() {
-  case $1 in
-    bmp) echo reader_fuzzer.cpp ;;
-    tga | jpeg | j2k | png | tiff) echo "reader_fuzzer.cpp -DFUZZ_REGISTER=${1}_decoder_register" ;;
-    list) echo load_fuzzer.cpp ;;
-    full) echo "load_fuzzer.cpp -DFUZZ_FULL_SIZE" ;;
-    round_trip) echo round_trip_fuzzer.cpp ;;
-    *) return 1 ;;
-  esac
+# The target's program, as fuzz/prepare.sh builds it in the work folder.
+fuzz_target_program() {
+  echo "$1/build/fuzz/$2_fuzzer"
 }
 
 # The seed folders (under the work folder's seeds/) a target starts from:
@@ -36,8 +30,9 @@ fuzz_target_seeds() {
 }
 
 # libFuzzer's options for a target, given the seconds after which one input
-# counts as a hang. No single allocation and no process may pass 2 GB: a
-# reader must refuse what it cannot hold instead of asking for it. The full-
+# counts as a hang (0: never, the wall clock decides nothing). No single
+# allocation and no process may pass 2 GB: a reader must refuse what it
+# cannot hold instead of asking for it. The full-
 # size target is told that the process can have less than that, measures
 # hangs in processor time itself (see load_fuzzer.cpp), the wall clock only
 # catching an input that waits for something else, and may read inputs up

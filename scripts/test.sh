@@ -6,9 +6,10 @@
 #   plain: N passed, N failed, N skipped
 # and exits non-zero when a build has a failed test or no tests at all.
 #
-# Tests that need something this machine lacks (the public test images, or
-# Debian's archive for the clean install) are skipped with the reason; with
-# BRIVANE_REQUIRE_ALL=1 they fail instead.
+# Tests that need something this machine lacks (the public test images,
+# Debian's archive for the clean install, a tmpfs the tests may mount, an
+# address space without a hard limit, AVX2) are skipped and listed with the
+# reason; with BRIVANE_REQUIRE_ALL=1 they fail instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/packages.sh test
@@ -26,9 +27,10 @@ cmake --build build-asan -j"$jobs"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANE_SANITIZE=OFF
 cmake --build build -j"$jobs"
 
-# GTK and fontconfig keep caches for the life of the process; leak reports
-# from them would drown ours. The test programs that never start GTK turn
-# leak detection back on for themselves.
+# Every test program turns leak detection on for itself, with the
+# suppressions for what GTK and the libraries under it keep for the life
+# of the process (tests/support/leak_suppressions.txt). The real editor
+# driven end to end, and the tools the tests run, are not checked for leaks.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -51,17 +53,16 @@ run_build plain build
 
 # What was skipped and why, then one line per build, last of all.
 echo
-# The hint only when something the machine lacks was skipped, not for the
-# vector levels a processor does not have.
-lacking=0
+skipped=0
 for summary in "${summaries[@]}"; do
   sed '$d' <<<"$summary"
-  grep -q -e 'public test images' -e "Debian's archive" <<<"$summary" && lacking=1
+  grep -q ' skipped:$' <<<"$summary" && skipped=1
 done
-if [ $lacking -eq 1 ]; then
-  echo "To run the tests that need the public test images, set BRIVANE_CORPORA to their folder"
-  echo "(by default shared/corpora beside this checkout, $(cd .. && pwd)/shared/corpora);"
-  echo "BRIVANE_REQUIRE_ALL=1 makes every missing image or archive a failure."
+if [ $skipped -eq 1 ]; then
+  echo "Every skip above is for something this machine lacks. To run the tests that need the"
+  echo "public test images, set BRIVANE_CORPORA to their folder (by default shared/corpora"
+  echo "beside this checkout, $(cd .. && pwd)/shared/corpora). BRIVANE_REQUIRE_ALL=1 makes"
+  echo "every such skip a failure, as on CI."
 fi
 for summary in "${summaries[@]}"; do
   tail -n 1 <<<"$summary"

@@ -1,7 +1,7 @@
 // Every file of the public test suites, whatever its name says, fed to the
 // editor's load path: each one is shown or refused with the load error box,
-// and the editor goes on. Run in the sanitizer build with leak checking on,
-// so a reader that leaks on a broken file fails here.
+// and the editor goes on. The sanitizer build looks for leaks here as in
+// every test program, so a reader that leaks on a broken file fails here.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -16,13 +16,6 @@
 #include "support/corpora.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
-
-// Font configuration that the toolkit loads once and keeps for the life of
-// the process is the only memory left unfreed that is not the editor's.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -59,14 +52,17 @@ TEST_F(CorporaInTheEditor, EveryFileIsShownOrRefusedWithTheErrorBox)
         ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
         gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
         run_until_idle();
-        ASSERT_TRUE(script.unexpected().empty()) << "unexpected dialog: " << script.unexpected().front();
+        // The error box comes only for a file refused.
+        const std::size_t no_box = script.withdraw_unused();
         if (image_is_valid(WORK_IMAGE)) {
             ++shown;
+            EXPECT_EQ(no_box, 1u);
             EXPECT_TRUE(script.seen().empty());
             EXPECT_EQ(image_width(VIEW_IMAGE), image_width(WORK_IMAGE));
             EXPECT_EQ(image_height(VIEW_IMAGE), image_height(WORK_IMAGE));
         } else {
             ++refused;
+            EXPECT_EQ(no_box, 0u);
             ASSERT_EQ(script.seen().size(), 1u) << "refused without the error box";
             EXPECT_EQ(script.seen()[0].title, "Error");
             EXPECT_EQ(script.seen()[0].text, "Couldn't load the image-- reset");

@@ -74,14 +74,12 @@ protected:
 
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
-    // Runs the command with its dialogs answered; fails on any dialog left
-    // over or unexpected.
+    // Runs the command with its dialogs answered; the answers fail the test
+    // on any dialog left over or unexpected.
     std::vector<ModalSeen> run_command(int item, std::vector<ModalAnswer> answers)
     {
         ModalAnswers script(std::move(answers));
         choose_menu_item(item);
-        EXPECT_EQ(script.unused(), 0u) << "a dialog the test expected did not come";
-        EXPECT_TRUE(script.unexpected().empty()) << "unexpected dialog: " << script.unexpected().front();
         return script.seen();
     }
 
@@ -92,6 +90,7 @@ protected:
     }
 
     // Clicks Reset, answering the boxes it shows; returns what was shown.
+    // A box left over or unexpected fails the test.
     std::vector<ModalSeen> reset(std::vector<ModalAnswer> answers = {})
     {
         ModalAnswers script(std::move(answers));

@@ -2,6 +2,7 @@
 
 #include "app/object_numbers.h"
 #include "app_fixture.h"
+#include "view_on_screen.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/image_store.h"
 #include "toolkit/windows.h"
@@ -10,9 +11,19 @@ namespace {
 
 using ImageCommands = EditorTest;
 
+RgbBytes uniform_bytes(int width, int height, Colour colour)
+{
+    RgbBytes rgb;
+    for (int i = 0; i < width * height; ++i)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(colour_red(colour)),
+                               static_cast<std::uint8_t>(colour_green(colour)),
+                               static_cast<std::uint8_t>(colour_blue(colour))});
+    return rgb;
+}
+
 // Black'n White averages the channels; Sepia does that, then adds 50 to red
-// and 25 to green, clamped.
-TEST_F(ImageCommands, GreyAndSepiaChangeTheImageAndTheView)
+// and 25 to green, clamped. The screen shows the result at 100 %.
+TEST_F(ImageCommands, GreyAndSepiaChangeTheImageAndTheScreen)
 {
     struct CommandCase {
         int item;
@@ -33,11 +44,9 @@ TEST_F(ImageCommands, GreyAndSepiaChangeTheImageAndTheView)
         // The busy cursor of the command is gone again.
         EXPECT_FALSE(busy_cursor_shown());
         EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(window_handle(MAIN_WINDOW))), nullptr);
-        for (int slot : {WORK_IMAGE, VIEW_IMAGE}) {
-            drawing_begin(slot);
-            EXPECT_EQ(pixel_read(4, 2), c.after) << "item " << c.item << ", slot " << slot;
-            drawing_end();
-        }
+        const RgbBytes expected = uniform_bytes(5, 3, c.after);
+        EXPECT_TRUE(slot_bytes(WORK_IMAGE) == expected) << "item " << c.item;
+        EXPECT_TRUE(whole_view_on_screen() == expected) << "item " << c.item << " on the screen";
     }
 }
 

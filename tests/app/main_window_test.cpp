@@ -10,6 +10,7 @@
 #include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "app_fixture.h"
+#include "view_on_screen.h"
 #include "imageops/mirror_rotate.h"
 #include "imageops/resample_raw.h"
 #include "imageops/view.h"
@@ -183,15 +184,7 @@ TEST_F(Zoom, MenuMarksFollowTheZoom)
     EXPECT_TRUE(menu_item_shows_mark(MENU_ZOOM_200));
 }
 
-TEST_F(Zoom, ViewGadgetShowsTheZoomedImage)
-{
-    load_uniform_image(120, 80, 0x0000FF);
-    choose_menu_item(MENU_ZOOM_50);
-    EXPECT_EQ(shown_size().width, 60);
-    EXPECT_EQ(shown_size().height, 40);
-}
-
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = RgbBytes;
 
 // What the main window really has on the screen, read back from the
 // display after the exposes have run, against the reference resample.
@@ -232,60 +225,6 @@ protected:
         run_until(view_drawn, "the view to be drawn");
     }
 
-    static bool view_drawn()
-    {
-        GdkWindow* window = gtk_widget_get_window(gadget_widget(VIEW_GADGET));
-        GdkRegion* pending = gdk_window_get_update_area(window);
-        if (!pending)
-            return true;
-        // Taken from the window with the call: give it back to be drawn.
-        gdk_window_invalidate_region(window, pending, FALSE);
-        gdk_region_destroy(pending);
-        return false;
-    }
-
-    // The part of the picture the scroll area shows, in the picture's own
-    // coordinates.
-    static GdkRectangle visible_part()
-    {
-        GtkWidget* view = gadget_widget(VIEW_GADGET);
-        GtkScrolledWindow* area = GTK_SCROLLED_WINDOW(gadget_widget(VIEW_SCROLL_AREA));
-        GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(area);
-        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(area);
-        GtkAllocation place;
-        gtk_widget_get_allocation(view, &place);
-        const GdkRectangle seen{static_cast<int>(gtk_adjustment_get_value(h)) - place.x,
-                                static_cast<int>(gtk_adjustment_get_value(v)) - place.y,
-                                static_cast<int>(gtk_adjustment_get_page_size(h)),
-                                static_cast<int>(gtk_adjustment_get_page_size(v))};
-        const GtkRequisition size = shown_size();
-        const GdkRectangle picture{0, 0, size.width, size.height};
-        GdkRectangle part{0, 0, 0, 0};
-        gdk_rectangle_intersect(&seen, &picture, &part);
-        return part;
-    }
-
-    // The pixels of that part as the screen has them.
-    static Bytes on_screen(const GdkRectangle& part)
-    {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(gadget_widget(VIEW_GADGET)), &x, &y);
-        GdkPixbuf* read = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
-                                                       x + part.x, y + part.y, 0, 0, part.width,
-                                                       part.height);
-        if (!read)
-            return Bytes();
-        Bytes rgb;
-        for (int row = 0; row < part.height; ++row) {
-            const guchar* p = gdk_pixbuf_get_pixels(read) + row * gdk_pixbuf_get_rowstride(read);
-            const int channels = gdk_pixbuf_get_n_channels(read);
-            for (int x = 0; x < part.width; ++x)
-                rgb.insert(rgb.end(), {p[x * channels], p[x * channels + 1], p[x * channels + 2]});
-        }
-        g_object_unref(read);
-        return rgb;
-    }
-
     // The same part of the whole working image resampled by the reference loop.
     static Bytes reference_part(const GdkRectangle& part)
     {
@@ -306,13 +245,13 @@ protected:
     void expect_shown_as_reference(double x, double y, const char* what)
     {
         scroll_to(x, y);
-        const GdkRectangle part = visible_part();
+        const GdkRectangle part = view_visible_part();
         SCOPED_TRACE(what);
         // More than one band of rows, scrolled into the picture.
         ASSERT_GT(part.width * part.height * 3, 1 << 20);
         ASSERT_GT(part.x, 0);
         ASSERT_GT(part.y, 0);
-        EXPECT_TRUE(on_screen(part) == reference_part(part))
+        EXPECT_TRUE(view_on_screen(part) == reference_part(part))
             << "the part at (" << part.x << ", " << part.y << "), " << part.width << " x "
             << part.height;
     }

@@ -1,5 +1,6 @@
 #include "modal_answers.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <utility>
@@ -68,6 +69,19 @@ ModalKind kind_of(GtkWidget* dialog)
     return ModalKind::INPUT_BOX;
 }
 
+const char* kind_name(ModalKind kind)
+{
+    switch (kind) {
+    case ModalKind::FILE_CHOOSER:
+        return "file chooser";
+    case ModalKind::INPUT_BOX:
+        return "input box";
+    case ModalKind::MESSAGE_BOX:
+        return "message box";
+    }
+    return "dialog";
+}
+
 void close_dialog(GtkWidget* dialog)
 {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
@@ -96,6 +110,18 @@ ModalAnswers::~ModalAnswers()
     g_source_remove(source_);
     while (!answered_.empty())
         forget(answered_.front().dialog);
+    for (const std::string& title : unexpected_)
+        ADD_FAILURE() << "a dialog no answer expected: " << title;
+    for (std::size_t n = next_; n < answers_.size(); ++n)
+        ADD_FAILURE() << "an expected " << kind_name(answers_[n].kind) << " never came (answer "
+                      << n + 1 << " of " << answers_.size() << ")";
+}
+
+std::size_t ModalAnswers::withdraw_unused()
+{
+    const std::size_t left = unused();
+    answers_.resize(next_);
+    return left;
 }
 
 // The dialog has passed the response on, or is gone: stop watching it.
@@ -155,7 +181,11 @@ bool ModalAnswers::tick()
     const ModalKind kind = kind_of(dialog);
     if (handled_ != dialog) {
         if (next_ >= answers_.size() || answers_[next_].kind != kind) {
-            unexpected_.push_back(gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : "(untitled)");
+            const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+            std::string what = std::string(kind_name(kind)) + " \"" + (title ? title : "") + "\"";
+            if (kind == ModalKind::MESSAGE_BOX)
+                what += ": " + message_text(dialog);
+            unexpected_.push_back(what);
             close_dialog(dialog);
             return true;
         }

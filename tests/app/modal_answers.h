@@ -1,7 +1,8 @@
 // Answers the modal dialogs that an action opens, from inside GTK's nested
 // loop, as a user would: a file chooser gets a path, an input box a text, a
 // message box is read and closed. A modal dialog that no answer expects is
-// recorded and closed, so it fails the test instead of hanging it.
+// closed and fails the test instead of hanging it; so does, when the
+// answers go out of scope, an answer whose dialog never came.
 #pragma once
 
 #include <string>
@@ -31,7 +32,10 @@ public:
     const std::vector<ModalSeen>& seen() const { return seen_; }
     // Answers still waiting for their dialog.
     std::size_t unused() const { return answers_.size() - next_; }
-    const std::vector<std::string>& unexpected() const { return unexpected_; }
+    // Withdraws the answers still waiting, for a test that could not know
+    // whether their dialog would come and checks what came itself; returns
+    // how many there were.
+    std::size_t withdraw_unused();
 
 private:
     static int on_tick(void* self);

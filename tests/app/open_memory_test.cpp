@@ -78,12 +78,22 @@ protected:
         return path;
     }
 
-    // Opens through the menu and the file chooser; true when no box came.
+    // Opens through the menu and the file chooser; an error box fails the
+    // test. True when the picture loaded.
     bool open(const std::string& path)
     {
         ModalAnswers script({{ModalKind::FILE_CHOOSER, path}});
         choose_menu_item(MENU_OPEN);
-        return script.seen().size() == 1 && script.unexpected().empty();
+        return script.seen().size() == 1 && image_is_valid(WORK_IMAGE);
+    }
+
+    // Opens a file that may be refused: true when it loaded, false when
+    // the error box came.
+    bool open_or_refuse(const std::string& path)
+    {
+        ModalAnswers script({{ModalKind::FILE_CHOOSER, path}, {ModalKind::MESSAGE_BOX, ""}});
+        choose_menu_item(MENU_OPEN);
+        return script.withdraw_unused() == 1;
     }
 
     bool reset()
@@ -91,7 +101,7 @@ protected:
         ModalAnswers script({});
         gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
         run_until_idle();
-        return script.seen().empty() && script.unexpected().empty();
+        return script.seen().empty() && image_is_valid(WORK_IMAGE);
     }
 
     std::string folder_;
@@ -165,15 +175,11 @@ TEST_F(OpenUnderALimit, Jpeg2000DecodedIsNeverRefusedAfterwards)
         {
             const AddressSpaceLimit limit(address_space_in_use() + headroom);
             ASSERT_TRUE(limit.set());
-            ModalAnswers script({{ModalKind::FILE_CHOOSER, codestream}});
-            choose_menu_item(MENU_OPEN);
-            loaded = script.seen().size() == 1 && script.unexpected().empty();
+            loaded = open_or_refuse(codestream);
         }
         const bool decoded = resident_peak() - before >= decoded_bytes;
         EXPECT_TRUE(loaded || !decoded) << "decoded, then refused";
         opened += loaded;
-        if (!loaded)
-            open(folder_ + "/small.jpg");
     }
     // The largest limits are plenty.
     EXPECT_GT(opened, 0);

@@ -209,11 +209,9 @@ SlotImage slot_image(int slot)
         return image;
     image.width = image_width(slot);
     image.height = image_height(slot);
-    drawing_begin(slot);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.pixels.push_back(pixel_read(x, y));
-    drawing_end();
+    const RgbBytes rgb = slot_bytes(slot);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        image.pixels.push_back(colour_rgb(rgb[i], rgb[i + 1], rgb[i + 2]));
     return image;
 }
 
@@ -239,6 +237,23 @@ void DialogTest::load_random_image(int width, int height, unsigned seed)
     run_until_idle();
 }
 
+void DialogTest::expect_screen_shows(const SlotImage& expected)
+{
+    view_wait_drawn();
+    const GdkRectangle part = view_visible_part();
+    ASSERT_GT(part.width, 0);
+    ASSERT_GT(part.height, 0);
+    RgbBytes whole;
+    for (const Colour colour : expected.pixels)
+        whole.insert(whole.end(), {static_cast<std::uint8_t>(colour_red(colour)),
+                                   static_cast<std::uint8_t>(colour_green(colour)),
+                                   static_cast<std::uint8_t>(colour_blue(colour))});
+    EXPECT_TRUE(view_on_screen(part) == picture_part(whole, expected.width, part))
+        << "the screen does not show the " << expected.width << " x " << expected.height
+        << " picture in its " << part.width << " x " << part.height << " part at (" << part.x
+        << ", " << part.y << ")";
+}
+
 std::vector<ModalSeen> DialogTest::run_dialog(EditMode mode, std::vector<DialogStep> steps,
                                               std::vector<ModalAnswer> answers)
 {
@@ -249,8 +264,6 @@ std::vector<ModalSeen> DialogTest::run_dialog(EditMode mode, std::vector<DialogS
         EXPECT_EQ(driver.steps_left(), 0u) << "the dialog ended before its script";
     }
     EXPECT_FALSE(window_exists(EDIT_WINDOW));
-    EXPECT_TRUE(boxes.unexpected().empty()) << "unexpected box: " << boxes.unexpected().front();
-    EXPECT_EQ(boxes.unused(), 0u) << "a box that was expected did not come";
     run_until_idle();
     return boxes.seen();
 }

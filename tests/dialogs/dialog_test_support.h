@@ -8,6 +8,7 @@
 
 #include "app/app_fixture.h"
 #include "app/modal_answers.h"
+#include "app/view_on_screen.h"
 #include "dialogs/edit_dialog.h"
 #include "toolkit/colour.h"
 
@@ -47,6 +48,8 @@ struct SlotImage {
         return width == other.width && height == other.height && pixels == other.pixels;
     }
 };
+// Read through the reading call, so a slot that shares another's pixels
+// keeps sharing them.
 SlotImage slot_image(int slot);
 // What operation gives when run on a copy of slot, the slot left as it is.
 SlotImage slot_after(int slot, const std::function<void(int)>& operation);
@@ -61,4 +64,7 @@ protected:
     // expected is closed and fails the test. Returns the boxes seen.
     std::vector<ModalSeen> run_dialog(EditMode mode, std::vector<DialogStep> steps,
                                       std::vector<ModalAnswer> answers = {});
+    // The part of the view in sight, read back from the screen, is that
+    // part of expected (at 100 %).
+    void expect_screen_shows(const SlotImage& expected);
 };

@@ -46,12 +46,13 @@ const EndCase END_CASES[] = {
     {EDIT_MIRROR_ROTATE, -1},         {EDIT_INFO, -1},
 };
 
-// The view shows what WORK_IMAGE holds after every dialog, also after one
+// The screen shows what WORK_IMAGE holds after every dialog, also after one
 // that changed nothing: here the image changes behind the view's back
 // before the dialog opens, and only the dialog's layout can show it.
 TEST_F(EditDialogFrame, LaysTheMainWindowOutAgainAfterEveryDialog)
 {
     load_random_image(30, 20, 8);
+    SlotImage expected = slot_image(WORK_IMAGE);
     unsigned shade = 0;
     for (const EndCase& c : END_CASES) {
         SCOPED_TRACE(c.mode);
@@ -59,13 +60,14 @@ TEST_F(EditDialogFrame, LaysTheMainWindowOutAgainAfterEveryDialog)
         drawing_begin(WORK_IMAGE);
         pixel_write(3, 4, shade);
         drawing_end();
+        expected.pixels[4 * 30 + 3] = shade;
         run_dialog(c.mode, {act([&] {
                        if (c.end_gadget < 0)
                            window_close_button(EDIT_WINDOW);
                        else
                            button_click(c.end_gadget);
                    })});
-        EXPECT_TRUE(slot_image(VIEW_IMAGE) == slot_image(WORK_IMAGE));
+        expect_screen_shows(expected);
         EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
     }
 }

@@ -49,7 +49,7 @@ TEST_F(MirrorRotateDialog, OpensOnVerticalAndOkAppliesOneOperation)
                     })});
         EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
         // The main window shows the image at its new size.
-        EXPECT_EQ(image_width(VIEW_IMAGE), image_width(WORK_IMAGE));
+        expect_screen_shows(expected);
     }
 }
 

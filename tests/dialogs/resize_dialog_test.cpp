@@ -68,9 +68,10 @@ TEST_F(ResizeDialog, ReadsTheFieldsAndRefusesSizesTheStoreCannotHold)
             EXPECT_EQ(seen[0].title, "Error");
             EXPECT_EQ(seen[0].text, "Invalid data-- resstr");
             EXPECT_TRUE(slot_image(WORK_IMAGE) == before);
+            expect_screen_shows(before);
         } else {
             EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
-            EXPECT_EQ(image_width(VIEW_IMAGE), c.width);
+            expect_screen_shows(expected);
         }
     }
 }

@@ -57,6 +57,7 @@ TEST_F(ToneDialogs, TrackBarSetsItsSpinBoxOnceAndOkAppliesTheAmount)
                     button_click(OK_BUTTON);
                 })});
     EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+    expect_screen_shows(expected);
     EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
 }
 
@@ -184,6 +185,7 @@ TEST_F(ToneDialogs, TypedAmountIsWhatPreviewAndOkApply)
                     button_click(OK_BUTTON);
                 })});
     EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+    expect_screen_shows(expected);
 }
 
 struct TypedCase {
@@ -253,6 +255,7 @@ TEST_F(ToneDialogs, TypedAmountOutsideTheRangeIsClampedAndShown)
                         button_click(OK_BUTTON);
                     })});
         EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+        expect_screen_shows(expected);
         load_random_image(40, 30, 7);
     }
 }
@@ -282,6 +285,7 @@ TEST_F(ToneDialogs, RgbPassesRedGreenBlueInThatOrder)
                     button_click(OK_BUTTON);
                 })});
     EXPECT_TRUE(slot_image(WORK_IMAGE) == expected);
+    expect_screen_shows(expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "files/load_memory.h"
 #include "read_test_support.h"
 #include "toolkit/image_store.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST_F(ImageLoad, AddressSpaceLimitBoundsTheMemoryALoadMayTake)
     struct rlimit lowered = saved;
     lowered.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
     if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < lowered.rlim_cur)
-        GTEST_SKIP() << "the hard address space limit is below what the test sets";
+        SKIP_FOR_WANT_OF("the hard address space limit is below what the test sets");
     ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
     const std::uint64_t obtainable = memory_obtainable();
     ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
@@ -183,7 +184,7 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
     struct rlimit limit;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
     if (limit.rlim_cur != RLIM_INFINITY)
-        GTEST_SKIP() << "an address space limit is set";
+        SKIP_FOR_WANT_OF("an address space limit is set");
     const std::string meminfo = "MemTotal:       16000000 kB\nMemFree: 100 kB\nMemAvailable:    8000000 kB\n";
     const std::string v1_mount = "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
     const std::string v2_mount = "42 32 0:39 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";

@@ -175,8 +175,9 @@ std::vector<std::uint8_t> file_bytes(const std::string& path)
 
 void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << "writing " << path;
 }
 
 bool pnm_from_file(const std::string& path, PnmPicture& picture)

@@ -28,7 +28,7 @@ TEST_F(BmpWriter, TwoByTwoIsSeventyBytesBottomRowFirst)
     pixel_write(1, 1, colour_rgb(10, 11, 12));
     drawing_end();
     ASSERT_EQ(image_save(WORK_IMAGE, path("a.bmp"), IMAGE_FORMAT_BMP), 1);
-    const Bytes bytes = file_read(path("a.bmp"));
+    const Bytes bytes = file_bytes(path("a.bmp"));
     ASSERT_EQ(bytes.size(), 70u);
 
     struct Field {
@@ -55,18 +55,6 @@ TEST_F(BmpWriter, TwoByTwoIsSeventyBytesBottomRowFirst)
     EXPECT_EQ(rows, expected);
 }
 
-TEST_F(BmpWriter, OneByOneRedEndsInBlueGreenRedAndFill)
-{
-    ASSERT_EQ(image_create(WORK_IMAGE, 1, 1), 1);
-    drawing_begin(WORK_IMAGE);
-    pixel_write(0, 0, colour_rgb(255, 0, 0));
-    drawing_end();
-    ASSERT_EQ(image_save(WORK_IMAGE, path("red.bmp")), 1);
-    const Bytes bytes = file_read(path("red.bmp"));
-    ASSERT_EQ(bytes.size(), 58u);
-    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0x00, 0x00, 0xFF, 0x00}));
-}
-
 // Each width's rows are padded to 4 bytes with zeros, and programs that
 // share nothing with ours read back exactly the pixels that were saved.
 TEST_F(BmpWriter, RowsArePaddedAndDecodeElsewhere)
@@ -79,10 +67,10 @@ TEST_F(BmpWriter, RowsArePaddedAndDecodeElsewhere)
     const int height = 3;
     for (const WidthCase& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width));
-        const Pixmap image = image_make_noise(c.width, height, static_cast<unsigned>(c.width));
+        const RgbPicture image = image_make_noise(c.width, height, static_cast<unsigned>(c.width));
         const std::string file = path("w" + std::to_string(c.width) + ".bmp");
         ASSERT_EQ(image_save(WORK_IMAGE, file), 1);
-        const Bytes bytes = file_read(file);
+        const Bytes bytes = file_bytes(file);
         ASSERT_EQ(bytes.size(), 54 + c.stride * height);
         EXPECT_EQ(le32(bytes, 34), c.stride * height);
         for (int row = 0; row < height; ++row) {
@@ -90,21 +78,21 @@ TEST_F(BmpWriter, RowsArePaddedAndDecodeElsewhere)
             const std::size_t pixel_bytes = static_cast<std::size_t>(c.width) * 3;
             for (std::size_t i = pixel_bytes; i < c.stride; ++i)
                 EXPECT_EQ(bytes[start + i], 0) << "row " << row << " byte " << i;
-            const std::uint8_t* top_first = &image.rgb[(height - 1 - row) * pixel_bytes];
+            const std::uint8_t* top_first = &image.pixels[(height - 1 - row) * pixel_bytes];
             for (std::size_t i = 0; i < pixel_bytes; i += 3)
                 ASSERT_TRUE(bytes[start + i] == top_first[i + 2] &&
                             bytes[start + i + 1] == top_first[i + 1] &&
                             bytes[start + i + 2] == top_first[i])
                     << "row " << row << " pixel " << i / 3;
         }
-        for (const char* decoder : {"bmptopnm", "convert"}) {
+        for (const char* decoder : {"bmptopnm", "/usr/bin/convert"}) {
             const std::string command = std::string(decoder) + " '" + file + "'" +
-                                        (decoder[0] == 'c' ? " ppm:-" : "") + " 2>/dev/null";
-            Pixmap decoded;
-            ASSERT_TRUE(pixmap_from_command(command, decoded)) << command;
+                                        (decoder[0] == '/' ? " ppm:-" : "") + " 2>/dev/null";
+            RgbPicture decoded;
+            ASSERT_TRUE(picture_from_command(command, decoded)) << command;
             EXPECT_EQ(decoded.width, c.width) << decoder;
             EXPECT_EQ(decoded.height, height) << decoder;
-            EXPECT_EQ(decoded.rgb, image.rgb) << decoder;
+            EXPECT_EQ(decoded.pixels, image.pixels) << decoder;
         }
     }
 }

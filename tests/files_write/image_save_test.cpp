@@ -23,13 +23,13 @@ TEST_F(ImageSave, FormatPicksTheWriter)
     for (const FormatCase& c : cases) {
         const std::string file = path(c.name);
         ASSERT_EQ(image_save(WORK_IMAGE, file, c.format), 1) << c.name;
-        const Bytes bytes = file_read(file);
+        const Bytes bytes = file_bytes(file);
         ASSERT_GE(bytes.size(), c.magic.size()) << c.name;
         EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin())) << c.name;
     }
     // Without a format the image is saved as BMP.
     ASSERT_EQ(image_save(WORK_IMAGE, path("default")), 1);
-    EXPECT_EQ(file_read(path("default")), file_read(path("bmp")));
+    EXPECT_EQ(file_bytes(path("default")), file_bytes(path("bmp")));
 }
 
 TEST_F(ImageSave, RefusesWhatCannotBeSaved)
@@ -61,14 +61,14 @@ TEST_F(ImageSave, RefusesWhatCannotBeSaved)
 // Saving neither changes the pixels nor counts as a change of the slot.
 TEST_F(ImageSave, LeavesTheImageAlone)
 {
-    const Pixmap image = image_make_noise(7, 5, 3);
+    const RgbPicture image = image_make_noise(7, 5, 3);
     const std::uint64_t stamp = image_stamp(WORK_IMAGE);
     for (ImageFormat format : {IMAGE_FORMAT_BMP, IMAGE_FORMAT_JPEG, IMAGE_FORMAT_PNG}) {
         ASSERT_EQ(image_save(WORK_IMAGE, path("out"), format, 3), 1);
         EXPECT_EQ(image_stamp(WORK_IMAGE), stamp);
         ASSERT_EQ(image_width(WORK_IMAGE), 7);
         ASSERT_EQ(image_height(WORK_IMAGE), 5);
-        EXPECT_TRUE(std::equal(image.rgb.begin(), image.rgb.end(), image_pixels_read(WORK_IMAGE)));
+        EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), image_pixels_read(WORK_IMAGE)));
     }
 }
 

@@ -107,7 +107,7 @@ Bytes jpeg_save(const std::string& file, int quality)
     const int ok = quality == NO_QUALITY ? image_save(WORK_IMAGE, file, IMAGE_FORMAT_JPEG)
                                          : image_save(WORK_IMAGE, file, IMAGE_FORMAT_JPEG, quality);
     EXPECT_EQ(ok, 1) << file;
-    return file_read(file);
+    return file_bytes(file);
 }
 
 TEST_F(JpegEncoder, QualitiesThatMapAlikeGiveTheSameFile)
@@ -168,18 +168,18 @@ TEST_F(JpegEncoder, AnotherDecoderReadsTheImageTopRowFirst)
         double mean_error_limit;
     };
     static const DecodeCase cases[] = {{10, 1.0}, {7, 2.0}, {NO_QUALITY, 2.0}};
-    const Pixmap image = image_make_smooth(80, 60);
+    const RgbPicture image = image_make_smooth(80, 60);
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE("quality " + std::to_string(c.quality));
         jpeg_save(path("smooth.jpg"), c.quality);
-        Pixmap decoded;
-        ASSERT_TRUE(pixmap_from_command("djpeg -pnm '" + path("smooth.jpg") + "'", decoded));
+        RgbPicture decoded;
+        ASSERT_TRUE(picture_from_command("djpeg -pnm '" + path("smooth.jpg") + "'", decoded));
         ASSERT_EQ(decoded.width, image.width);
         ASSERT_EQ(decoded.height, image.height);
         long total = 0;
-        for (std::size_t i = 0; i < image.rgb.size(); ++i)
-            total += std::abs(decoded.rgb[i] - image.rgb[i]);
-        EXPECT_LT(static_cast<double>(total) / image.rgb.size(), c.mean_error_limit);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i)
+            total += std::abs(decoded.pixels[i] - image.pixels[i]);
+        EXPECT_LT(static_cast<double>(total) / image.pixels.size(), c.mean_error_limit);
     }
 }
 

@@ -58,10 +58,10 @@ TEST_F(PngEncoder, RowsAreUnfilteredEightBitRgbAtLevelNine)
     static const SizeCase cases[] = {{1, 1}, {5, 3}, {300, 7}, {2, 90}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const Pixmap image = image_make_noise(c.width, c.height, 6);
+        const RgbPicture image = image_make_noise(c.width, c.height, 6);
         ASSERT_EQ(image_save(WORK_IMAGE, path("a.png"), IMAGE_FORMAT_PNG), 1);
         PngFile png;
-        ASSERT_TRUE(png_parse(file_read(path("a.png")), png));
+        ASSERT_TRUE(png_parse(file_bytes(path("a.png")), png));
         EXPECT_TRUE(png.ends);
         ASSERT_EQ(png.header.size(), 13u);
         EXPECT_EQ(be32(png.header, 0), static_cast<std::uint32_t>(c.width));
@@ -85,7 +85,7 @@ TEST_F(PngEncoder, RowsAreUnfilteredEightBitRgbAtLevelNine)
         for (int y = 0; y < c.height; ++y) {
             const std::uint8_t* row = &rows[y * row_size];
             EXPECT_EQ(row[0], 0) << "filter of row " << y;
-            EXPECT_TRUE(std::equal(row + 1, row + row_size, &image.rgb[y * (row_size - 1)]))
+            EXPECT_TRUE(std::equal(row + 1, row + row_size, &image.pixels[y * (row_size - 1)]))
                 << "pixels of row " << y;
         }
     }
@@ -93,13 +93,13 @@ TEST_F(PngEncoder, RowsAreUnfilteredEightBitRgbAtLevelNine)
 
 TEST_F(PngEncoder, AnotherDecoderReadsTheSamePixels)
 {
-    const Pixmap image = image_make_noise(37, 21, 7);
+    const RgbPicture image = image_make_noise(37, 21, 7);
     ASSERT_EQ(image_save(WORK_IMAGE, path("b.png"), IMAGE_FORMAT_PNG), 1);
-    Pixmap decoded;
-    ASSERT_TRUE(pixmap_from_command("pngtopnm '" + path("b.png") + "'", decoded));
+    RgbPicture decoded;
+    ASSERT_TRUE(picture_from_command("pngtopnm '" + path("b.png") + "'", decoded));
     EXPECT_EQ(decoded.width, image.width);
     EXPECT_EQ(decoded.height, image.height);
-    EXPECT_EQ(decoded.rgb, image.rgb);
+    EXPECT_EQ(decoded.pixels, image.pixels);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "files/atomic_file_fault.h"
 #include "files/image_save.h"
 #include "toolkit/image_store.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(SaveSafety, WriteFailingPartWayKeepsTheOldFile)
     for (const FormatCase& c : FORMATS) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(save(c, path("reference")), 1);
-        const Bytes reference = file_read(path("reference"));
+        const Bytes reference = file_bytes(path("reference"));
         ASSERT_EQ(unlink(path("reference").c_str()), 0);
         const std::string target = path("target");
         file_write(target, OLD_BYTES);
@@ -52,14 +53,14 @@ TEST_F(SaveSafety, WriteFailingPartWayKeepsTheOldFile)
             SCOPED_TRACE("failing after " + std::to_string(limit) + " bytes");
             atomic_file_fail_after(limit);
             EXPECT_EQ(save(c, target), 0);
-            EXPECT_EQ(file_read(target), OLD_BYTES);
+            EXPECT_EQ(file_bytes(target), OLD_BYTES);
             EXPECT_EQ(file_mode(target), 0640);
             EXPECT_EQ(folder_names(), std::vector<std::string>{"target"});
         }
         // The limit is exactly what the whole file needs: the save succeeds.
         atomic_file_fail_after(full);
         ASSERT_EQ(save(c, target), 1);
-        EXPECT_EQ(file_read(target), reference);
+        EXPECT_EQ(file_bytes(target), reference);
         EXPECT_EQ(file_mode(target), 0640);
         atomic_file_fail_after(-1);
         ASSERT_EQ(unlink(target.c_str()), 0);
@@ -93,7 +94,7 @@ TEST_F(SaveSafety, ReplacedFilesKeepTheirBitsAndNewOnesFollowTheUmask)
             umask(c.umask_bits);
             EXPECT_EQ(save(f, target), 1);
             umask(0);
-            EXPECT_NE(file_read(target), OLD_BYTES);
+            EXPECT_NE(file_bytes(target), OLD_BYTES);
             EXPECT_EQ(file_mode(target), c.expected);
             unlink(target.c_str());
         }
@@ -109,7 +110,7 @@ TEST_F(SaveSafety, LinksAreFollowedAndFoldersNotReplaced)
     struct stat status;
     ASSERT_EQ(lstat(path("link.png").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
-    const Bytes written = file_read(path("real.png"));
+    const Bytes written = file_bytes(path("real.png"));
     ASSERT_GE(written.size(), 8u);
     EXPECT_EQ(written[1], 'P');
 
@@ -142,13 +143,13 @@ TEST_F(SaveSafety, AtomicFileCommitsOnlyWholeFiles)
         ASSERT_TRUE(file.open(target));
         ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
     }
-    EXPECT_EQ(file_read(target), OLD_BYTES);
+    EXPECT_EQ(file_bytes(target), OLD_BYTES);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"target"});
     AtomicFile file;
     ASSERT_TRUE(file.open(target));
     ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
     ASSERT_TRUE(file.commit());
-    EXPECT_EQ(file_read(target), bytes);
+    EXPECT_EQ(file_bytes(target), bytes);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"target"});
 }
 
@@ -185,7 +186,7 @@ TEST_F(SaveSafety, FullDiskKeepsTheOldFile)
 {
     TmpfsMount disk(path("disk"));
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+        SKIP_FOR_WANT_OF("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
     // Noise does not compress: every format needs far more than 64 KiB.
     image_make_noise(600, 400, 11);
     const std::string target = path("disk/target");
@@ -196,7 +197,7 @@ TEST_F(SaveSafety, FullDiskKeepsTheOldFile)
             continue;  // quality 1 turns noise into a small file that fits
         SCOPED_TRACE(c.name);
         EXPECT_EQ(save(c, target), 0);
-        EXPECT_EQ(file_read(target), old_bytes);
+        EXPECT_EQ(file_bytes(target), old_bytes);
         EXPECT_EQ(names_in(path("disk")), std::vector<std::string>{"target"});
     }
 }
@@ -205,14 +206,14 @@ TEST_F(SaveSafety, ReadOnlyDiskKeepsTheOldFile)
 {
     TmpfsMount disk(path("disk"));
     if (!disk.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+        SKIP_FOR_WANT_OF("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
     image_make_noise(8, 8, 12);
     file_write(path("disk/target"), OLD_BYTES);
     ASSERT_TRUE(disk.make_read_only());
     for (const FormatCase& c : FORMATS) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(save(c, path("disk/target")), 0);
-        EXPECT_EQ(file_read(path("disk/target")), OLD_BYTES);
+        EXPECT_EQ(file_bytes(path("disk/target")), OLD_BYTES);
         EXPECT_EQ(save(c, path("disk/new")), 0);
         EXPECT_EQ(file_mode(path("disk/new")), -1);
     }

@@ -3,12 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 
 #include "files/atomic_file_fault.h"
 #include "files/jpeg_encoder.h"
@@ -49,10 +45,10 @@ std::vector<std::string> names_in(const std::string& folder)
 
 namespace {
 
-Pixmap image_make(int width, int height, std::uint8_t (*channel)(int x, int y, int c, unsigned),
+RgbPicture image_make(int width, int height, std::uint8_t (*channel)(int x, int y, int c, unsigned),
                   unsigned seed)
 {
-    Pixmap image;
+    RgbPicture image;
     image.width = width;
     image.height = height;
     EXPECT_EQ(image_create(WORK_IMAGE, width, height), 1);
@@ -63,7 +59,7 @@ Pixmap image_make(int width, int height, std::uint8_t (*channel)(int x, int y, i
             const std::uint8_t g = channel(x, y, 1, seed);
             const std::uint8_t b = channel(x, y, 2, seed);
             pixel_write(x, y, colour_rgb(r, g, b));
-            image.rgb.insert(image.rgb.end(), {r, g, b});
+            image.pixels.insert(image.pixels.end(), {r, g, b});
         }
     drawing_end();
     return image;
@@ -85,54 +81,16 @@ std::uint8_t smooth_channel(int x, int y, int c, unsigned)
     return static_cast<std::uint8_t>(std::min(255, values[c] + 10));
 }
 
-// Reads one header number of a PPM, skipping blanks and comments.
-bool ppm_number(std::FILE* in, int& value)
-{
-    int c = std::fgetc(in);
-    while (c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        if (c == '#')
-            while (c != '\n' && c != EOF)
-                c = std::fgetc(in);
-        c = std::fgetc(in);
-    }
-    if (c < '0' || c > '9')
-        return false;
-    value = 0;
-    while (c >= '0' && c <= '9' && value < 1000000) {
-        value = value * 10 + (c - '0');
-        c = std::fgetc(in);
-    }
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-struct PipeCloser {
-    void operator()(std::FILE* pipe) const { pclose(pipe); }
-};
-
 }  // namespace
 
-Pixmap image_make_noise(int width, int height, unsigned seed)
+RgbPicture image_make_noise(int width, int height, unsigned seed)
 {
     return image_make(width, height, noise_channel, seed);
 }
 
-Pixmap image_make_smooth(int width, int height)
+RgbPicture image_make_smooth(int width, int height)
 {
     return image_make(width, height, smooth_channel, 0);
-}
-
-Bytes file_read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void file_write(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
 }
 
 int file_mode(const std::string& path)
@@ -143,18 +101,9 @@ int file_mode(const std::string& path)
     return static_cast<int>(status.st_mode & 07777);
 }
 
-bool pixmap_from_command(const std::string& command, Pixmap& out)
+bool WriteTest::picture_from_command(const std::string& command, RgbPicture& out) const
 {
-    std::unique_ptr<std::FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-    if (!pipe)
-        return false;
-    std::FILE* in = pipe.get();
-    int maxval = 0;
-    if (std::fgetc(in) != 'P' || std::fgetc(in) != '6' || !ppm_number(in, out.width) ||
-        !ppm_number(in, out.height) || !ppm_number(in, maxval) || maxval != 255)
-        return false;
-    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-    if (std::fread(out.rgb.data(), 1, out.rgb.size(), in) != out.rgb.size())
-        return false;
-    return pclose(pipe.release()) == 0;
+    const std::string reference = path("reference.pnm");
+    std::filesystem::remove(reference);
+    return command_run(printed_to(command, reference)) == 0 && reference_read(reference, out);
 }

@@ -1,5 +1,6 @@
-// Shared pieces of the writer tests: a scratch folder per test, images with
-// known pixels, and decoding through programs that share no code with ours.
+// What only the writer tests need: a scratch folder per test and images
+// with known pixels. Pictures, files and decoding through programs that
+// share no code with ours come from the readers' test support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +9,9 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "files_read/read_test_support.h"
 
-// Top-first RGB rows without gaps, as the store and netpbm both keep them.
-struct Pixmap {
-    int width = 0;
-    int height = 0;
-    Bytes rgb;
-};
+using Bytes = std::vector<std::uint8_t>;
 
 // Every test gets the encoders registered, an empty image store, a fresh
 // scratch folder and no injected fault left over from another test.
@@ -26,23 +22,20 @@ protected:
     std::string path(const std::string& name) const { return folder + "/" + name; }
     // The names in the scratch folder, sorted.
     std::vector<std::string> folder_names() const;
+    // Runs command, which prints a netpbm picture, and reads the picture;
+    // false when the command fails or prints something else.
+    bool picture_from_command(const std::string& command, RgbPicture& out) const;
 
     std::string folder;
 };
 
 // Makes WORK_IMAGE width x height with pixels from a fixed pseudo-random
 // sequence (seed picks the sequence) and returns them.
-Pixmap image_make_noise(int width, int height, unsigned seed);
+RgbPicture image_make_noise(int width, int height, unsigned seed);
 // Makes WORK_IMAGE with a smooth pattern that JPEG keeps closely.
-Pixmap image_make_smooth(int width, int height);
+RgbPicture image_make_smooth(int width, int height);
 
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::string& folder);
 
-Bytes file_read(const std::string& path);
-void file_write(const std::string& path, const Bytes& bytes);
 int file_mode(const std::string& path);  // permission bits, -1 when missing
-
-// Runs command (which prints a PPM image on its output) and reads the image;
-// false when the command fails or prints something else.
-bool pixmap_from_command(const std::string& command, Pixmap& out);

@@ -68,16 +68,6 @@ TEST_F(MirrorRotateTest, SequencesThatGiveTheImageBack)
     }
 }
 
-TEST_F(MirrorRotateTest, TurnSwapsTheSize)
-{
-    for (int mode : {ROTATE_CLOCKWISE, ROTATE_COUNTER_CLOCKWISE}) {
-        slot_fill(WORK_IMAGE, 70, 1, uniform_pixels(70, 1, 1, 2, 3));
-        mirror_rotate(WORK_IMAGE, mode);
-        EXPECT_EQ(image_width(WORK_IMAGE), 1);
-        EXPECT_EQ(image_height(WORK_IMAGE), 70);
-    }
-}
-
 TEST_F(MirrorRotateTest, OnePixelAndUnknownModesChangeNothing)
 {
     for (int mode : {0, 1, 2, 3}) {

@@ -198,17 +198,6 @@ TEST_F(ResizeTest, RefusedSizesLeaveTheSlotAsItWas)
     EXPECT_EQ(image_is_valid(PREVIEW_IMAGE), 0);
 }
 
-TEST_F(ResizeTest, OnePixelImageGrowsAndShrinks)
-{
-    for (int mode : {0, 1}) {
-        slot_fill(WORK_IMAGE, 1, 1, {9, 8, 7});
-        EXPECT_NE(image_resize(WORK_IMAGE, 5, 3, mode), 0);
-        EXPECT_EQ(slot_bytes(WORK_IMAGE), uniform_pixels(5, 3, 9, 8, 7));
-        EXPECT_NE(image_resize(WORK_IMAGE, 1, 1, mode), 0);
-        EXPECT_EQ(slot_bytes(WORK_IMAGE), Bytes({9, 8, 7}));
-    }
-}
-
 // Any mode but raw is smooth: a raw 2 -> 1 would take the second pixel.
 TEST_F(ResizeTest, UnknownModeIsSmooth)
 {

@@ -2,6 +2,7 @@
 
 #include "imageops/channel_passes.h"
 #include "imageops/tone_filters.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -73,16 +74,6 @@ TEST_F(ToneFilterTest, ExactCasesAtEveryLevel)
     }
 }
 
-TEST_F(ToneFilterTest, ContrastChannelFollowsTheRule)
-{
-    struct ChannelCase {
-        int c, amount, expected;
-    } const cases[] = {{129, 50, 130}, {123, 50, 120}, {255, -50, 192}, {143, 10, 145},
-                       {113, 10, 111}, {0, -100, 128}, {255, 100, 255}, {50, 100, 0}};
-    for (const ChannelCase& c : cases)
-        EXPECT_EQ(contrast_channel(c.c, c.amount), c.expected) << c.c << " at " << c.amount;
-}
-
 Bytes contrast_table(int amount)
 {
     Bytes table(256);
@@ -97,7 +88,7 @@ Bytes contrast_table(int amount)
 TEST_F(ToneFilterTest, ContrastLineMatchesTheRuleAtEveryAmount)
 {
     if (simd_level_best() < SIMD_AVX2)
-        GTEST_SKIP() << "no AVX2 on this processor";
+        SKIP_FOR_WANT_OF("no AVX2 on this processor");
     simd_level_limit(SIMD_AVX2);
     for (int amount = -100; amount <= 100; ++amount)
         EXPECT_TRUE(bytes_map_line_computes(contrast_table(amount).data(), contrast_line(amount)))

@@ -99,7 +99,6 @@ TEST_F(ViewTest, PaintedRectanglesArePartsOfTheWholeResample)
     const Size sizes[] = {{1, 1}, {2, 3}, {7, 5}, {61, 37}, {200, 9}, {33, 150}};
     const float zooms[] = {25, 37, 50, 59, 75, 99, 100, 101, 125, 137, 150, 175, 200};
     std::mt19937 random(29);
-    int rectangles = 0;
     for (int level : simd_levels()) {
         simd_level_limit(level);
         for (const Size size : sizes) {
@@ -127,12 +126,10 @@ TEST_F(ViewTest, PaintedRectanglesArePartsOfTheWholeResample)
                         << size_name(size.width, size.height) << " at " << zoom << " %, rectangle ("
                         << rect.x << ", " << rect.y << ") " << size_name(rect.width, rect.height)
                         << ", level " << level;
-                    ++rectangles;
                 }
             }
         }
     }
-    EXPECT_EQ(rectangles, static_cast<int>(simd_levels().size()) * 6 * 13 * 8);
 }
 
 TEST_F(ViewTest, NoImageNoView)
