@@ -426,8 +426,10 @@ TEST_F(LibraryDecoders, TiffsTheRgbaReaderCannotStartAreRefused)
         RgbPicture ours, theirs;
         EXPECT_EQ(picture_load_bytes(tiff, ours), file.loads);
         EXPECT_EQ(referenced, file.loads);
-        if (file.loads && referenced && reference_read(reference, theirs))
+        if (file.loads && referenced) {
+            ASSERT_TRUE(reference_read(reference, theirs));
             EXPECT_TRUE(pictures_equal(ours, theirs));
+        }
     }
 }
 
