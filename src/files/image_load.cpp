@@ -12,6 +12,7 @@
 
 #include "files/bmp_reader.h"
 #include "files/decoder_list.h"
+#include "files/image_metadata.h"
 #include "files/load_memory.h"
 #include "toolkit/image_store.h"
 
@@ -147,11 +148,13 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     static const std::uint8_t nothing = 0;
     if (!data)
         data = &nothing;
+    load_metadata_clear();
     LoadPlan plan;
     plan_make(data, size, plan);
     DecoderRelease release{plan.decoder};
 
     image_free(slot);
+    image_metadata_drop(slot);
     if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height) ||
         !load_memory_fits(plan.width, plan.height, plan.layout, 0))
         return 0;
@@ -170,7 +173,10 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     release.now();
     if (plan.layout == PROBE_RGBA32)
         buffer = rgba_compact(std::move(buffer), static_cast<std::size_t>(plan.width) * plan.height);
-    return image_adopt(slot, std::move(buffer), plan.width, plan.height);
+    if (!image_adopt(slot, std::move(buffer), plan.width, plan.height))
+        return 0;
+    load_metadata_finish(slot);
+    return 1;
 }
 
 int image_load(int slot, const std::string& path)
