@@ -190,7 +190,7 @@ TEST_F(Orientation, DamagedExifOpensThePictureAsStored)
         {"huge count", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 0xFFFFFFFF, TURNED_CLOCKWISE), NO_NEXT})), false},
         {"value far outside", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 4, 0xFFFFFF00), NO_NEXT})), false},
         {"out of range", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 1, 9u << 16), NO_NEXT})), false},
-        {"wrong type", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, 2, 2, 0x06000000), NO_NEXT})), false},
+        {"wrong type", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, 2, 2, TURNED_CLOCKWISE), NO_NEXT})), false},
         {"truncated entry", exif_block(concatenated({ONE_ENTRY, {0x01, 0x12, 0, 3, 0, 0}})), false},
         {"directory past the end", {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0x7F, 0xFF, 0xFF, 0xF0}, false},
         {"header only", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}, false},

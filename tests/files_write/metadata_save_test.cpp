@@ -1,0 +1,215 @@
+// What a saved file keeps of the opened photo's metadata, read back by
+// exiftool: JPEG and PNG keep the Exif block (date and camera as they were,
+// Orientation 1 since the picture now stands upright, no thumbnail, the
+// saved picture's size) and the colour profile byte for byte; BMP keeps
+// nothing. The pixel data is what the same picture saves as without them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/image_formats.h"
+#include "files/image_load.h"
+#include "files/image_save.h"
+#include "toolkit/image_store.h"
+#include "write_test_support.h"
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// What a command prints, and whether it succeeded.
+bool command_output(const std::string& command, std::string& output)
+{
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char chunk[4096];
+    output.clear();
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        output.append(chunk, count);
+    return pclose(pipe) == 0;
+}
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// An RGB display profile exiftool and libpng accept: a header, a white
+// point, and a private tag of varied bytes large enough that a JPEG needs
+// two APP2 segments for the whole.
+Bytes icc_profile_make()
+{
+    constexpr std::size_t HEADER = 128, TAGS = 2, TABLE = 4 + 12 * TAGS, WHITE = 20, PRIVATE = 70000;
+    constexpr std::size_t SIZE = HEADER + TABLE + WHITE + PRIVATE;
+    static_assert(SIZE % 4 == 0, "profiles are whole 32-bit words");
+    Bytes profile(SIZE, 0);
+    put32(profile, 0, SIZE);
+    const auto text = [&](std::size_t at, const char* four) {
+        for (int i = 0; i < 4; ++i)
+            profile[at + i] = static_cast<std::uint8_t>(four[i]);
+    };
+    put32(profile, 8, 0x02100000);  // version 2.1
+    text(12, "mntr");
+    text(16, "RGB ");
+    text(20, "XYZ ");
+    text(36, "acsp");
+    put32(profile, 68, 0x0000F6D6);  // the illuminant, D50
+    put32(profile, 72, 0x00010000);
+    put32(profile, 76, 0x0000D32D);
+    put32(profile, HEADER, TAGS);
+    text(HEADER + 4, "wtpt");
+    put32(profile, HEADER + 8, HEADER + TABLE);
+    put32(profile, HEADER + 12, WHITE);
+    text(HEADER + 16, "zzzz");
+    put32(profile, HEADER + 20, HEADER + TABLE + WHITE);
+    put32(profile, HEADER + 24, PRIVATE);
+    text(HEADER + TABLE, "XYZ ");
+    put32(profile, HEADER + TABLE + 8, 0x0000F6D6);
+    put32(profile, HEADER + TABLE + 12, 0x00010000);
+    put32(profile, HEADER + TABLE + 16, 0x0000D32D);
+    text(HEADER + TABLE + WHITE, "zzzz");
+    std::uint32_t state = 12345;
+    for (std::size_t i = HEADER + TABLE + WHITE + 8; i < SIZE; ++i) {
+        state = state * 1103515245u + 12345u;
+        profile[i] = static_cast<std::uint8_t>(state >> 16);
+    }
+    return profile;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A JPEG's segments without the APP1 and APP2 ones, which hold Exif, XMP
+// and ICC; everything from the start of the scan on is kept as it is.
+Bytes jpeg_without_metadata(const Bytes& jpeg)
+{
+    Bytes kept(jpeg.begin(), jpeg.begin() + 2);
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+        if (jpeg[at + 1] != 0xE1 && jpeg[at + 1] != 0xE2)
+            kept.insert(kept.end(), jpeg.begin() + at, jpeg.begin() + std::min(at + length, jpeg.size()));
+        at += length;
+    }
+    kept.insert(kept.end(), jpeg.begin() + std::min(at, jpeg.size()), jpeg.end());
+    return kept;
+}
+
+// A PNG's chunks without iCCP and eXIf.
+Bytes png_without_metadata(const Bytes& png)
+{
+    Bytes kept(png.begin(), png.begin() + 8);
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = 12 + (static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+        const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        if (type != "iCCP" && type != "eXIf")
+            kept.insert(kept.end(), png.begin() + at, png.begin() + std::min(at + length, png.size()));
+        at += length;
+    }
+    return kept;
+}
+
+Bytes without_metadata(ImageFormat format, const Bytes& file)
+{
+    if (format == IMAGE_FORMAT_JPEG)
+        return jpeg_without_metadata(file);
+    if (format == IMAGE_FORMAT_PNG)
+        return png_without_metadata(file);
+    return file;
+}
+
+// The tags exiftool is asked for, in order; "-" for one the file lacks.
+const char* const TAGS = "-Make -Model -DateTimeOriginal -Orientation -ExifImageWidth -ExifImageHeight "
+                         "-ThumbnailLength -ThumbnailOffset -ProfileClass";
+
+struct SavedCase {
+    const char* name;
+    const char* extension;
+    ImageFormat format;
+    bool keeps;  // whether the Exif block and the profile travel
+};
+
+const SavedCase SAVED_CASES[] = {
+    {"jpeg", "jpg", IMAGE_FORMAT_JPEG, true},
+    {"png", "png", IMAGE_FORMAT_PNG, true},
+    {"bmp", "bmp", IMAGE_FORMAT_BMP, false},
+};
+
+class MetadataSave : public WriteTest {
+protected:
+    void SetUp() override
+    {
+        WriteTest::SetUp();
+        image_formats_register();
+    }
+};
+
+TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
+{
+    // A camera's photo stored on its side: 44 x 26 to be turned clockwise,
+    // with a thumbnail, a stale size and a profile.
+    const Pixmap stored = image_make_smooth(44, 26);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.bmp")), 1);
+    file_write(path("profile.icc"), icc_profile_make());
+    const std::string photo = path("photo.jpg");
+    std::string ignored;
+    ASSERT_TRUE(command_output("cjpeg -quality 95 " + quoted(path("stored.bmp")) + " > " + quoted(photo) +
+                                   " && convert " + quoted(path("stored.bmp")) + " -resize 8x5 " + quoted(path("thumb.jpg")) +
+                                   " && exiftool -q -overwrite_original -Make=Brivanecam -Model='Model 7'"
+                                   " '-DateTimeOriginal=2024:05:06 07:08:09' -Orientation#=6"
+                                   " -ExifImageWidth=4000 -ExifImageHeight=3000 '-ThumbnailImage<=" + path("thumb.jpg") +
+                                   "' '-ICC_Profile<=" + path("profile.icc") + "' " + quoted(photo),
+                               ignored));
+    std::string before;
+    ASSERT_TRUE(command_output("exiftool -f -s3 -n " + std::string(TAGS) + " " + quoted(photo), before));
+    // The thumbnail's length and place are the file's own.
+    const std::vector<std::string> photo_tags = lines_of(before);
+    ASSERT_EQ(photo_tags.size(), 9u) << before;
+    EXPECT_EQ(std::vector<std::string>(photo_tags.begin(), photo_tags.begin() + 6),
+              (std::vector<std::string>{"Brivanecam", "Model 7", "2024:05:06 07:08:09", "6", "4000", "3000"}));
+    EXPECT_NE(photo_tags[6], "-");
+    EXPECT_EQ(photo_tags[8], "mntr");
+
+    ASSERT_EQ(image_load(WORK_IMAGE, photo), 1);
+    ASSERT_EQ(image_width(WORK_IMAGE), 26);
+    ASSERT_EQ(image_height(WORK_IMAGE), 44);
+    // The same picture with no metadata.
+    ASSERT_EQ(image_copy(WORK_IMAGE, PREVIEW_IMAGE), 1);
+
+    for (const SavedCase& c : SAVED_CASES) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = path(std::string("saved.") + c.extension);
+        const std::string bare = path(std::string("bare.") + c.extension);
+        ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
+        ASSERT_EQ(image_save(PREVIEW_IMAGE, bare, c.format), 1);
+        std::string tags;
+        ASSERT_TRUE(command_output("exiftool -f -s3 -n " + std::string(TAGS) + " " + quoted(saved), tags));
+        if (c.keeps)
+            EXPECT_EQ(tags, "Brivanecam\nModel 7\n2024:05:06 07:08:09\n1\n26\n44\n-\n-\nmntr\n");
+        else
+            EXPECT_EQ(tags, "-\n-\n-\n-\n-\n-\n-\n-\n-\n");
+        std::string profile;
+        command_output("exiftool -b -ICC_Profile " + quoted(saved), profile);
+        EXPECT_EQ(Bytes(profile.begin(), profile.end()), c.keeps ? file_read(path("profile.icc")) : Bytes());
+        EXPECT_EQ(without_metadata(c.format, file_read(saved)), file_read(bare));
+    }
+}
+
+}  // namespace
