@@ -35,7 +35,7 @@ fi
 
 cxx=clang++-14
 imagemagick=/usr/bin/convert
-libraries=(gdk-pixbuf-2.0 libjpeg libpng libtiff-4 libopenjp2)
+libraries=(gdk-pixbuf-2.0 libjpeg libpng libtiff-4 libopenjp2 libexif)
 read -r -a library_flags <<< "$(pkg-config --cflags "${libraries[@]}")"
 read -r -a library_links <<< "$(pkg-config --libs "${libraries[@]}")"
 flags=(-std=c++17 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
@@ -45,7 +45,10 @@ sources=(files/image_load files/decoder_list files/bmp_reader files/tga_decoder
          files/jpeg_decoder files/j2k_decoder files/png_decoder files/tiff_decoder
          files/image_formats files/image_save files/encoder_list files/bmp_writer
          files/jpeg_encoder files/png_encoder files/atomic_file files/load_memory
-         imageops/view imageops/resample_raw imageops/simd_level app/program_state
+         files/image_metadata files/exif_block files/picture_orientation files/jpeg_metadata
+         files/png_metadata files/tiff_metadata
+         imageops/view imageops/resample_raw imageops/simd_level imageops/mirror_rotate
+         imageops/resize imageops/resample_smooth imageops/resample_smooth_rows app/program_state
          toolkit/image_store)
 
 mkdir -p "$work/objects" "$work/seeds" "$work/corpus" "$work/crashes" "$work/logs"
@@ -121,6 +124,12 @@ cjpeg -progressive "$pattern" > "$seeds/jpeg/progressive.jpg"
 cjpeg -grayscale -restart 1 "$pattern" > "$seeds/jpeg/grey.jpg"
 cjpeg -arithmetic -sample 1x1 "$pattern" > "$seeds/jpeg/arithmetic.jpg"
 "$imagemagick" "$pattern" -colorspace CMYK JPG:"$seeds/jpeg/cmyk.jpg"
+# Exif blocks, read by libexif for the orientation: one with a thumbnail.
+cp "$seeds/jpeg/baseline.jpg" "$seeds/jpeg/exif.jpg"
+exiftool -q -overwrite_original -Orientation#=6 -Make=Camera '-DateTimeOriginal=2024:01:02 03:04:05' \
+  "-ThumbnailImage<=$seeds/jpeg/grey.jpg" "$seeds/jpeg/exif.jpg"
+"$imagemagick" "$pattern" "$seeds/png/exif.png"
+exiftool -q -overwrite_original -Orientation#=5 -Model=Camera "$seeds/png/exif.png"
 opj_compress -n 2 -i "$pattern" -o "$seeds/j2k/lossless.j2k" > /dev/null
 opj_compress -n 2 -r 10 -s 2,1 -i "$pattern" -o "$seeds/j2k/subsampled.j2k" > /dev/null
 pnmtotiff -lzw "$pattern" > "$seeds/tiff/lzw.tif"

@@ -100,6 +100,30 @@ void thumbnail_drop(ExifData* data)
     data->size = 0;
 }
 
+// Every Orientation entry of the main picture's directory (a damaged block
+// may have several, of any form) replaced by one SHORT of 1, when there
+// was any.
+void orientation_make_upright(ExifContent* directory)
+{
+    bool found = false;
+    for (unsigned i = directory->count; i-- > 0;) {
+        if (directory->entries[i]->tag != EXIF_TAG_ORIENTATION)
+            continue;
+        exif_content_remove_entry(directory, directory->entries[i]);
+        found = true;
+    }
+    if (!found)
+        return;
+    const ExifEntryOwner made(exif_entry_new());
+    if (!made)
+        return;
+    exif_content_add_entry(directory, made.get());
+    // libexif's initial Orientation is one SHORT of 1, upright.
+    exif_entry_initialize(made.get(), EXIF_TAG_ORIENTATION);
+    if (entry_integer(made.get(), exif_data_get_byte_order(directory->parent)) != ORIENTATION_UPRIGHT)
+        exif_content_remove_entry(directory, made.get());
+}
+
 bool has_entries(const ExifData* data)
 {
     for (const ExifContent* directory : data->ifd)
@@ -131,9 +155,7 @@ std::vector<std::uint8_t> exif_for_saving(const std::vector<std::uint8_t>& exif,
     if (!has_entries(d))
         return {};
     const ExifByteOrder order = exif_data_get_byte_order(d);
-    if (ExifEntry* orientation = exif_content_get_entry(d->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION))
-        if (!entry_integer_set(orientation, order, ORIENTATION_UPRIGHT))
-            exif_content_remove_entry(d->ifd[EXIF_IFD_0], orientation);
+    orientation_make_upright(d->ifd[EXIF_IFD_0]);
     dimension_set(d->ifd[EXIF_IFD_EXIF], EXIF_TAG_PIXEL_X_DIMENSION, order, static_cast<std::uint32_t>(width));
     dimension_set(d->ifd[EXIF_IFD_EXIF], EXIF_TAG_PIXEL_Y_DIMENSION, order, static_cast<std::uint32_t>(height));
     // A main picture's own size tags, where the block has them, too.
