@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -209,6 +210,67 @@ TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
         command_output("exiftool -b -ICC_Profile " + quoted(saved), profile);
         EXPECT_EQ(Bytes(profile.begin(), profile.end()), c.keeps ? file_read(path("profile.icc")) : Bytes());
         EXPECT_EQ(without_metadata(c.format, file_read(saved)), file_read(bare));
+    }
+}
+
+// A JPEG with an APP1 segment holding a little-endian Exif block whose main
+// directory holds entries (each tag, type, count, value) put in right
+// after its start.
+Bytes with_exif_entries(const Bytes& jpeg, const std::vector<std::array<std::uint32_t, 4>>& entries)
+{
+    Bytes block = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            block.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(static_cast<std::uint32_t>(entries.size()), 2);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+        put(e[3], 4);
+    }
+    put(0, 4);
+    Bytes bytes;
+    bytes.reserve(jpeg.size() + block.size() + 4);
+    bytes.insert(bytes.end(), jpeg.begin(), jpeg.begin() + 2);
+    bytes.push_back(0xFF);
+    bytes.push_back(0xE1);
+    bytes.push_back(static_cast<std::uint8_t>((block.size() + 2) >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(block.size() + 2));
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    return bytes;
+}
+
+// However the opened block recorded its turn, the saved one says the
+// picture is upright, so that it opens again as it was saved.
+TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
+{
+    constexpr std::uint32_t ORIENTATION = 0x0112, SHORT = 3, LONG = 4, CLOCKWISE = 6, MIRRORED = 2;
+    const struct {
+        const char* name;
+        std::vector<std::array<std::uint32_t, 4>> entries;
+    } cases[] = {
+        {"one short", {{ORIENTATION, SHORT, 1, CLOCKWISE}}},
+        {"one long", {{ORIENTATION, LONG, 1, CLOCKWISE}}},
+        {"two shorts", {{ORIENTATION, SHORT, 2, CLOCKWISE | CLOCKWISE << 16}}},
+        {"twice", {{ORIENTATION, SHORT, 1, CLOCKWISE}, {ORIENTATION, SHORT, 1, MIRRORED}}},
+    };
+    image_make_smooth(40, 24);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
+    const Bytes stored = file_read(path("stored.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(path("odd.jpg"), with_exif_entries(stored, c.entries));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("odd.jpg")), 1);
+        ASSERT_EQ(image_width(WORK_IMAGE), 24);
+        ASSERT_EQ(image_save(WORK_IMAGE, path("saved.jpg"), IMAGE_FORMAT_JPEG), 1);
+        std::string orientations;
+        ASSERT_TRUE(command_output("exiftool -a -s3 -n -Orientation " + quoted(path("saved.jpg")), orientations));
+        EXPECT_EQ(orientations, "1\n");
+        ASSERT_EQ(image_load(PREVIEW_IMAGE, path("saved.jpg")), 1);
+        EXPECT_EQ(image_width(PREVIEW_IMAGE), 24);
     }
 }
 
