@@ -244,7 +244,8 @@ Bytes with_exif_entries(const Bytes& jpeg, const std::vector<std::array<std::uin
 }
 
 // However the opened block recorded its turn, the saved one says the
-// picture is upright, so that it opens again as it was saved.
+// picture is upright, so that it opens again as it was saved, and gives
+// its size.
 TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
 {
     constexpr std::uint32_t ORIENTATION = 0x0112, SHORT = 3, LONG = 4, CLOCKWISE = 6, MIRRORED = 2;
@@ -266,9 +267,12 @@ TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
         ASSERT_EQ(image_load(WORK_IMAGE, path("odd.jpg")), 1);
         ASSERT_EQ(image_width(WORK_IMAGE), 24);
         ASSERT_EQ(image_save(WORK_IMAGE, path("saved.jpg"), IMAGE_FORMAT_JPEG), 1);
-        std::string orientations;
-        ASSERT_TRUE(command_output("exiftool -a -s3 -n -Orientation " + quoted(path("saved.jpg")), orientations));
-        EXPECT_EQ(orientations, "1\n");
+        // Blocks without the picture's size get it.
+        std::string tags;
+        ASSERT_TRUE(command_output("exiftool -a -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " +
+                                       quoted(path("saved.jpg")),
+                                   tags));
+        EXPECT_EQ(tags, "1\n24\n40\n");
         ASSERT_EQ(image_load(PREVIEW_IMAGE, path("saved.jpg")), 1);
         EXPECT_EQ(image_width(PREVIEW_IMAGE), 24);
     }
