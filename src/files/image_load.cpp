@@ -156,7 +156,7 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     image_free(slot);
     image_metadata_drop(slot);
     if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height) ||
-        !load_memory_fits(plan.width, plan.height, plan.layout, 0))
+        !load_memory_fits(plan.width, plan.height, plan.layout, load_orientation_bytes(plan.width, plan.height)))
         return 0;
     PixelBuffer buffer = decode_buffer_allocate(plan.width, plan.height, plan.layout);
     if (!buffer)
@@ -175,8 +175,7 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
         buffer = rgba_compact(std::move(buffer), static_cast<std::size_t>(plan.width) * plan.height);
     if (!image_adopt(slot, std::move(buffer), plan.width, plan.height))
         return 0;
-    load_metadata_finish(slot);
-    return 1;
+    return load_metadata_finish(slot) ? 1 : 0;
 }
 
 int image_load(int slot, const std::string& path)

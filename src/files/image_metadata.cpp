@@ -5,6 +5,7 @@
 
 #include "files/exif_block.h"
 #include "files/picture_orientation.h"
+#include "toolkit/image_store.h"
 
 namespace {
 
@@ -51,11 +52,22 @@ void load_orientation_set(int orientation)
     load_orientation = orientation;
 }
 
-void load_metadata_finish(int slot)
+std::uint64_t load_orientation_bytes(int width, int height)
 {
-    picture_orientation_apply(slot, load_orientation);
-    slot_metadata[slot] = std::move(load_found);
+    if (!picture_orientation_turns(load_orientation) || width <= 0 || height <= 0)
+        return 0;
+    return std::uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) * 3;
+}
+
+bool load_metadata_finish(int slot)
+{
+    const bool upright = picture_orientation_apply(slot, load_orientation);
+    if (upright)
+        slot_metadata[slot] = std::move(load_found);
+    else
+        image_free(slot);
     load_metadata_clear();
+    return upright;
 }
 
 const ImageMetadata& image_metadata(int slot)

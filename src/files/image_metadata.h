@@ -32,9 +32,14 @@ void load_icc_set(const std::uint8_t* data, std::size_t size);
 // The mirror or turn, in Exif's Orientation numbers (1 to 8; 1 changes
 // nothing), that makes the decoded pixels stand upright.
 void load_orientation_set(int orientation);
+// The memory that standing the load's picture of width x height upright
+// takes beside it: a second block of its size for a quarter turn.
+std::uint64_t load_orientation_bytes(int width, int height);
 // After the load decoded into slot: turns its pixels upright and gives it
-// the load's metadata.
-void load_metadata_finish(int slot);
+// the load's metadata. When memory for the turn ran out after all, the
+// slot is emptied and the load fails (false): a picture on its side would
+// be saved as standing upright.
+bool load_metadata_finish(int slot);
 
 // The slot's metadata; empty for a slot that has none.
 const ImageMetadata& image_metadata(int slot);

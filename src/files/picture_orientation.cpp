@@ -34,10 +34,15 @@ static_assert(ORIENTATION_COUNT == 8, "one row per Exif orientation");
 
 }  // namespace
 
-void picture_orientation_apply(int slot, int orientation)
+bool picture_orientation_turns(int orientation)
+{
+    return orientation >= 1 && orientation <= ORIENTATION_COUNT && UPRIGHTINGS[orientation - 1].turn != NONE;
+}
+
+bool picture_orientation_apply(int slot, int orientation)
 {
     if (orientation < 1 || orientation > ORIENTATION_COUNT || !image_is_valid(slot))
-        return;
+        return true;
     const Uprighting& steps = UPRIGHTINGS[orientation - 1];
     if (steps.turn != NONE) {
         // A turn that found no memory leaves the slot's image, stamp and
@@ -45,10 +50,11 @@ void picture_orientation_apply(int slot, int orientation)
         const std::uint64_t before = image_stamp(slot);
         mirror_rotate(slot, steps.turn);
         if (image_stamp(slot) == before)
-            return;
+            return false;
     }
     if (steps.mirror != NONE)
         mirror_rotate(slot, steps.mirror);
     if (steps.second_mirror != NONE)
         mirror_rotate(slot, steps.second_mirror);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/image_metadata.h"
+#include "files/load_memory.h"
 #include "read_test_support.h"
 #include "toolkit/image_store.h"
 
@@ -239,6 +240,43 @@ TEST_F(Orientation, MetadataFollowsThePictureOfItsSlot)
     ASSERT_TRUE(picture_load_file(file, picture));
     ASSERT_TRUE(picture_load_file(path("plain.png"), picture));
     EXPECT_TRUE(image_metadata(WORK_IMAGE).exif.empty());
+}
+
+// The least memory a file loads within, to the byte.
+std::uint64_t least_memory_to_load(const std::string& file)
+{
+    std::uint64_t refused = 0, loads = std::uint64_t{1} << 26;
+    RgbPicture picture;
+    while (loads - refused > 1) {
+        const std::uint64_t middle = refused + (loads - refused) / 2;
+        load_memory_limit_set(middle);
+        (picture_load_file(file, picture) ? loads : refused) = middle;
+    }
+    load_memory_limit_set(0);
+    return loads;
+}
+
+// A quarter turn takes a second block of the picture's size, and a load
+// that cannot have it is refused instead of showing the picture on its
+// side; a picture that needs no turn loads in less.
+TEST_F(Orientation, TurnTakesOneMoreBlockOfThePicture)
+{
+    const std::string tall = path("tall.ppm");
+    std::string commands = "convert -size 40x400 gradient:red-blue " + shell_quote(tall) + " && cjpeg " +
+                           shell_quote(tall) + " > " + shell_quote(path("tall.jpg"));
+    for (int orientation : {1, 6}) {
+        const std::string file = path("tall" + std::to_string(orientation) + ".jpg");
+        commands += " && cp " + shell_quote(path("tall.jpg")) + " " + shell_quote(file) + " && " +
+                    filled(EXIFTOOL_MARK, file, orientation);
+    }
+    ASSERT_EQ(command_run(commands), 0);
+    constexpr std::uint64_t PICTURE_BYTES = 40 * 400 * 3;
+    const std::uint64_t as_stored = least_memory_to_load(path("tall1.jpg"));
+    EXPECT_LT(as_stored, 2 * PICTURE_BYTES);
+    EXPECT_EQ(least_memory_to_load(path("tall6.jpg")), 2 * PICTURE_BYTES);
+    RgbPicture picture;
+    ASSERT_TRUE(picture_load_file(path("tall6.jpg"), picture));
+    EXPECT_EQ(picture.width, 400);
 }
 
 }  // namespace
