@@ -128,8 +128,9 @@ cjpeg -arithmetic -sample 1x1 "$pattern" > "$seeds/jpeg/arithmetic.jpg"
 cp "$seeds/jpeg/baseline.jpg" "$seeds/jpeg/exif.jpg"
 exiftool -q -overwrite_original -Orientation#=6 -Make=Camera '-DateTimeOriginal=2024:01:02 03:04:05' \
   "-ThumbnailImage<=$seeds/jpeg/grey.jpg" "$seeds/jpeg/exif.jpg"
-"$imagemagick" "$pattern" "$seeds/png/exif.png"
-exiftool -q -overwrite_original -Orientation#=5 -Model=Camera "$seeds/png/exif.png"
+# No text chunks: the one eXIf is what this seed adds.
+"$imagemagick" "$pattern" -define png:exclude-chunks=date,time "$seeds/png/exif.png"
+exiftool -q -overwrite_original -EXIF:Orientation#=5 -EXIF:Model=Camera "$seeds/png/exif.png"
 opj_compress -n 2 -i "$pattern" -o "$seeds/j2k/lossless.j2k" > /dev/null
 opj_compress -n 2 -r 10 -s 2,1 -i "$pattern" -o "$seeds/j2k/subsampled.j2k" > /dev/null
 pnmtotiff -lzw "$pattern" > "$seeds/tiff/lzw.tif"
