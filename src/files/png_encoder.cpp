@@ -54,7 +54,9 @@ bool write_unfiltered_rgb(PngWriter& writer, AtomicFile& file, const SaveBuffer&
     png_write_info(png, writer.info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.stride);
-    png_write_end(png, writer.info);
+    // Nothing follows the image data; given the info, libpng 1.6.39 would
+    // write the eXIf chunk there a second time.
+    png_write_end(png, nullptr);
     return true;
 }
 

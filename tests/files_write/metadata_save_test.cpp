@@ -127,6 +127,17 @@ Bytes png_without_metadata(const Bytes& png)
     return kept;
 }
 
+// The types of a PNG's chunks, in order.
+std::vector<std::string> png_chunk_types(const Bytes& png)
+{
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        types.emplace_back(png.begin() + at + 4, png.begin() + at + 8);
+        at += 12 + (static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+    }
+    return types;
+}
+
 Bytes without_metadata(ImageFormat format, const Bytes& file)
 {
     if (format == IMAGE_FORMAT_JPEG)
@@ -210,6 +221,14 @@ TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
         command_output("exiftool -b -ICC_Profile " + quoted(saved), profile);
         EXPECT_EQ(Bytes(profile.begin(), profile.end()), c.keeps ? file_read(path("profile.icc")) : Bytes());
         EXPECT_EQ(without_metadata(c.format, file_read(saved)), file_read(bare));
+        if (c.format == IMAGE_FORMAT_PNG) {
+            // Each once, before the image data, where readers look for them.
+            const std::vector<std::string> types = png_chunk_types(file_read(saved));
+            const auto data = std::find(types.begin(), types.end(), "IDAT");
+            EXPECT_EQ(std::count(types.begin(), types.end(), "eXIf"), 1);
+            EXPECT_EQ(std::count(types.begin(), types.end(), "iCCP"), 1);
+            EXPECT_EQ(std::count(types.begin(), data, "eXIf") + std::count(types.begin(), data, "iCCP"), 2);
+        }
     }
 }
 
