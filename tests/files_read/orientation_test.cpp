@@ -170,6 +170,12 @@ const std::vector<std::uint8_t> NO_NEXT = {0, 0, 0, 0};
 // A SHORT's value sits in the field's first two bytes.
 constexpr std::uint32_t TURNED_CLOCKWISE = 6u << 16;
 
+// A block whose main directory holds the one entry.
+std::vector<std::uint8_t> one_entry(const std::vector<std::uint8_t>& only)
+{
+    return exif_block(concatenated({ONE_ENTRY, only, NO_NEXT}));
+}
+
 struct ExifCase {
     const char* name;
     std::vector<std::uint8_t> payload;
@@ -182,21 +188,22 @@ TEST_F(Orientation, DamagedExifOpensThePictureAsStored)
     const ExifCase cases[] = {
         // What the guard lets through: a well-formed block, and one whose
         // other entry is damaged.
-        {"well formed", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 1, TURNED_CLOCKWISE), NO_NEXT})), true},
+        {"well formed", one_entry(entry(TAG_ORIENTATION, TYPE_SHORT, 1, TURNED_CLOCKWISE)), true},
         {"bad neighbour",
          exif_block(concatenated({{0, 2}, entry(TAG_ORIENTATION, TYPE_SHORT, 1, TURNED_CLOCKWISE),
                                   entry(0x010F, 2, 0x7FFFFFFF, 0x7FFFFFF0), NO_NEXT})),
          true},
         // What it must stop.
-        {"huge count", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 0xFFFFFFFF, TURNED_CLOCKWISE), NO_NEXT})), false},
-        {"value far outside", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 4, 0xFFFFFF00), NO_NEXT})), false},
-        {"out of range", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, TYPE_SHORT, 1, 9u << 16), NO_NEXT})), false},
-        {"wrong type", exif_block(concatenated({ONE_ENTRY, entry(TAG_ORIENTATION, 2, 2, TURNED_CLOCKWISE), NO_NEXT})), false},
+        {"huge count", one_entry(entry(TAG_ORIENTATION, TYPE_SHORT, 0xFFFFFFFF, TURNED_CLOCKWISE)), false},
+        {"value far outside", one_entry(entry(TAG_ORIENTATION, TYPE_SHORT, 4, 0xFFFFFF00)), false},
+        {"out of range", one_entry(entry(TAG_ORIENTATION, TYPE_SHORT, 1, 9u << 16)), false},
+        {"wrong type", one_entry(entry(TAG_ORIENTATION, 2, 2, TURNED_CLOCKWISE)), false},
         {"truncated entry", exif_block(concatenated({ONE_ENTRY, {0x01, 0x12, 0, 3, 0, 0}})), false},
         {"directory past the end", {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0x7F, 0xFF, 0xFF, 0xF0}, false},
         {"header only", {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}, false},
-        {"directory of 65535 entries", exif_block(concatenated({{0xFF, 0xFF}, entry(TAG_EXIF_POINTER, TYPE_LONG, 1, 8), NO_NEXT})), false},
-        {"sub-directory loop", exif_block(concatenated({ONE_ENTRY, entry(TAG_EXIF_POINTER, TYPE_LONG, 1, 8), NO_NEXT})), false},
+        {"directory of 65535 entries",
+         exif_block(concatenated({{0xFF, 0xFF}, entry(TAG_EXIF_POINTER, TYPE_LONG, 1, 8), NO_NEXT})), false},
+        {"sub-directory loop", one_entry(entry(TAG_EXIF_POINTER, TYPE_LONG, 1, 8)), false},
     };
     RgbPicture stored;
     ASSERT_TRUE(picture_load_bytes(plain, stored));

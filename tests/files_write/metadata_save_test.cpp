@@ -114,11 +114,17 @@ Bytes jpeg_without_metadata(const Bytes& jpeg)
 }
 
 // A PNG's chunks without iCCP and eXIf.
+// The bytes a PNG chunk takes, its length, type and checksum included.
+std::size_t png_chunk_size(const Bytes& png, std::size_t at)
+{
+    return 12 + (static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+}
+
 Bytes png_without_metadata(const Bytes& png)
 {
     Bytes kept(png.begin(), png.begin() + 8);
     for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = 12 + (static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+        const std::size_t length = png_chunk_size(png, at);
         const std::string type(png.begin() + at + 4, png.begin() + at + 8);
         if (type != "iCCP" && type != "eXIf")
             kept.insert(kept.end(), png.begin() + at, png.begin() + std::min(at + length, png.size()));
@@ -133,7 +139,7 @@ std::vector<std::string> png_chunk_types(const Bytes& png)
     std::vector<std::string> types;
     for (std::size_t at = 8; at + 12 <= png.size();) {
         types.emplace_back(png.begin() + at + 4, png.begin() + at + 8);
-        at += 12 + (static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+        at += png_chunk_size(png, at);
     }
     return types;
 }
@@ -182,12 +188,13 @@ TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
     file_write(path("profile.icc"), icc_profile_make());
     const std::string photo = path("photo.jpg");
     std::string ignored;
-    ASSERT_TRUE(command_output("cjpeg -quality 95 " + quoted(path("stored.bmp")) + " > " + quoted(photo) +
-                                   " && convert " + quoted(path("stored.bmp")) + " -resize 8x5 " + quoted(path("thumb.jpg")) +
+    const std::string stored_file = quoted(path("stored.bmp"));
+    ASSERT_TRUE(command_output("cjpeg -quality 95 " + stored_file + " > " + quoted(photo) + " && convert " +
+                                   stored_file + " -resize 8x5 " + quoted(path("thumb.jpg")) +
                                    " && exiftool -q -overwrite_original -Make=Brivanecam -Model='Model 7'"
                                    " '-DateTimeOriginal=2024:05:06 07:08:09' -Orientation#=6"
-                                   " -ExifImageWidth=4000 -ExifImageHeight=3000 '-ThumbnailImage<=" + path("thumb.jpg") +
-                                   "' '-ICC_Profile<=" + path("profile.icc") + "' " + quoted(photo),
+                                   " -ExifImageWidth=4000 -ExifImageHeight=3000 '-ThumbnailImage<=" +
+                                   path("thumb.jpg") + "' '-ICC_Profile<=" + path("profile.icc") + "' " + quoted(photo),
                                ignored));
     std::string before;
     ASSERT_TRUE(command_output("exiftool -f -s3 -n " + std::string(TAGS) + " " + quoted(photo), before));
