@@ -47,7 +47,7 @@ void put32(Bytes& bytes, std::size_t at, std::uint32_t value)
 // An RGB display profile exiftool and libpng accept: a header, a white
 // point, and a private tag of varied bytes large enough that a JPEG needs
 // two APP2 segments for the whole.
-Bytes icc_profile_make()
+Bytes icc_profile_make(const char* data_space = "RGB ")
 {
     constexpr std::size_t HEADER = 128, TAGS = 2, TABLE = 4 + 12 * TAGS, WHITE = 20, PRIVATE = 70000;
     constexpr std::size_t SIZE = HEADER + TABLE + WHITE + PRIVATE;
@@ -60,7 +60,7 @@ Bytes icc_profile_make()
     };
     put32(profile, 8, 0x02100000);  // version 2.1
     text(12, "mntr");
-    text(16, "RGB ");
+    text(16, data_space);
     text(20, "XYZ ");
     text(36, "acsp");
     put32(profile, 68, 0x0000F6D6);  // the illuminant, D50
@@ -301,6 +301,29 @@ TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
         EXPECT_EQ(tags, "1\n24\n40\n");
         ASSERT_EQ(image_load(PREVIEW_IMAGE, path("saved.jpg")), 1);
         EXPECT_EQ(image_width(PREVIEW_IMAGE), 24);
+    }
+}
+
+// The editor makes RGB of grey and CMYK data: a profile of such data no
+// longer describes the pixels and is not kept.
+TEST_F(MetadataSave, ProfileOnlyOfRgbDataIsKept)
+{
+    image_make_smooth(16, 8);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.bmp")), 1);
+    for (const char* space : {"GRAY", "RGB "}) {
+        SCOPED_TRACE(space);
+        file_write(path("profile.icc"), icc_profile_make(space));
+        std::string ignored;
+        ASSERT_TRUE(command_output("cjpeg " + std::string(space[0] == 'G' ? "-grayscale " : "") +
+                                       quoted(path("stored.bmp")) + " > " + quoted(path("photo.jpg")) +
+                                       " && exiftool -q -overwrite_original '-ICC_Profile<=" + path("profile.icc") +
+                                       "' " + quoted(path("photo.jpg")),
+                                   ignored));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("photo.jpg")), 1);
+        ASSERT_EQ(image_save(WORK_IMAGE, path("saved.jpg"), IMAGE_FORMAT_JPEG), 1);
+        std::string data_space;
+        ASSERT_TRUE(command_output("exiftool -f -s3 -ColorSpaceData " + quoted(path("saved.jpg")), data_space));
+        EXPECT_EQ(data_space, space[0] == 'G' ? "-\n" : "RGB\n");
     }
 }
 
