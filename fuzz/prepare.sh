@@ -98,6 +98,13 @@ cjpeg -progressive "$pattern" > "$seeds/jpeg/progressive.jpg"
 cjpeg -grayscale -restart 1 "$pattern" > "$seeds/jpeg/grey.jpg"
 cjpeg -arithmetic -sample 1x1 "$pattern" > "$seeds/jpeg/arithmetic.jpg"
 "$imagemagick" "$pattern" -colorspace CMYK JPG:"$seeds/jpeg/cmyk.jpg"
+# Exif blocks, read by libexif for the orientation: one with a thumbnail.
+cp "$seeds/jpeg/baseline.jpg" "$seeds/jpeg/exif.jpg"
+exiftool -q -overwrite_original -Orientation#=6 -Make=Camera '-DateTimeOriginal=2024:01:02 03:04:05' \
+  "-ThumbnailImage<=$seeds/jpeg/grey.jpg" "$seeds/jpeg/exif.jpg"
+# No text chunks: the one eXIf is what this seed adds.
+"$imagemagick" "$pattern" -define png:exclude-chunks=date,time "$seeds/png/exif.png"
+exiftool -q -overwrite_original -EXIF:Orientation#=5 -EXIF:Model=Camera "$seeds/png/exif.png"
 opj_compress -n 2 -i "$pattern" -o "$seeds/j2k/lossless.j2k" > /dev/null
 opj_compress -n 2 -r 10 -s 2,1 -i "$pattern" -o "$seeds/j2k/subsampled.j2k" > /dev/null
 # From standard input: the file name would be written into the file.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct ImageMetadata;
+
 // A four-character format code, its first character in the lowest byte.
 constexpr std::uint32_t image_format_code(char a, char b, char c, char d)
 {
@@ -35,6 +37,9 @@ struct SaveBuffer {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;
+    // What travels with the pixels (files/image_metadata.h), as it is to be
+    // written; null for none.
+    const ImageMetadata* metadata = nullptr;
 };
 
 // Writes the image to path; non-zero on success, 0 on failure. A failure

@@ -13,6 +13,7 @@
 
 #include "files/bmp_reader.h"
 #include "files/decoder_list.h"
+#include "files/image_metadata.h"
 #include "files/load_memory.h"
 #include "toolkit/image_store.h"
 
@@ -181,13 +182,15 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     if (!data)
         data = &nothing;
     const LoadMemoryScope memory(0);
+    load_metadata_clear();
     LoadPlan plan;
     plan_make(data, size, plan);
     DecoderRelease release{plan.decoder};
 
     image_free(slot);
+    image_metadata_drop(slot);
     if (!plan.accepted || !decoder_size_is_acceptable(plan.width, plan.height) ||
-        !load_memory_fits(plan.width, plan.height, plan.layout, 0))
+        !load_memory_fits(plan.width, plan.height, plan.layout, load_orientation_bytes(plan.width, plan.height)))
         return 0;
     PixelBuffer buffer = decode_buffer_allocate(plan.width, plan.height, plan.layout);
     if (!buffer)
@@ -204,7 +207,9 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
     release.now();
     if (plan.layout == PROBE_RGBA32)
         buffer = rgba_compact(std::move(buffer), static_cast<std::size_t>(plan.width) * plan.height);
-    return image_adopt(slot, std::move(buffer), plan.width, plan.height);
+    if (!image_adopt(slot, std::move(buffer), plan.width, plan.height))
+        return 0;
+    return load_metadata_finish(slot) ? 1 : 0;
 }
 
 int image_load(int slot, const std::string& path)

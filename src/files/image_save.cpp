@@ -1,6 +1,8 @@
 #include "files/image_save.h"
 
 #include "files/bmp_writer.h"
+#include "files/exif_block.h"
+#include "files/image_metadata.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -19,6 +21,17 @@ SaveBuffer save_buffer_of(int slot)
     return buffer;
 }
 
+// The slot's metadata as it goes with the picture it now holds, which
+// stands upright and may have been turned or resized since it was opened.
+ImageMetadata metadata_for_saving(int slot, int width, int height)
+{
+    const ImageMetadata& kept = image_metadata(slot);
+    ImageMetadata saved;
+    saved.exif = exif_for_saving(kept.exif, width, height);
+    saved.icc = kept.icc;
+    return saved;
+}
+
 }  // namespace
 
 int image_save(int slot, const std::string& path, ImageFormat format, int quality)
@@ -31,5 +44,10 @@ int image_save(int slot, const std::string& path, ImageFormat format, int qualit
     if (format == IMAGE_FORMAT_BMP)
         return bmp_write(path, buffer);
     const ImageEncoder* encoder = encoder_find(format);
-    return encoder ? encoder->encode(path, buffer, quality) : 0;
+    if (!encoder)
+        return 0;
+    const ImageMetadata saved = metadata_for_saving(slot, buffer.width, buffer.height);
+    SaveBuffer with_metadata = buffer;
+    with_metadata.metadata = &saved;
+    return encoder->encode(path, with_metadata, quality);
 }

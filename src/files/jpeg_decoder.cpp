@@ -16,6 +16,7 @@
 #include <jerror.h>
 
 #include "files/decoder_list.h"
+#include "files/jpeg_metadata.h"
 #include "files/load_memory.h"
 
 namespace {
@@ -219,6 +220,7 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     s->info.src = &s->source;
     s->progress.base.progress_monitor = work_count;
     s->info.progress = &s->progress.base;
+    jpeg_metadata_keep(&s->info);
     if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK)
         return false;
     s->info.dct_method = JDCT_ISLOW;
@@ -250,6 +252,7 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     s->info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(for_library, LONG_MAX));
     // A progressive file is read whole here.
     jpeg_start_decompress(&s->info);
+    jpeg_metadata_hand_off(&s->info);
     return true;
 }
 

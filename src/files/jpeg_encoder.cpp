@@ -1,5 +1,6 @@
 #include "files/jpeg_encoder.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -9,11 +10,14 @@
 
 #include "files/atomic_file.h"
 #include "files/encoder_list.h"
+#include "files/image_metadata.h"
 #include "toolkit/image_store.h"
 
 namespace {
 
 constexpr std::size_t JPEG_OUTPUT_CHUNK = 64 * 1024;
+// A segment's data: its 16-bit length counts itself.
+constexpr std::size_t JPEG_SEGMENT_MOST = 0xFFFF - 2;
 
 // libjpeg's own error exit ends the process. This one prints the library's
 // message and jumps back to the compression call, which reports failure.
@@ -89,6 +93,17 @@ void compressor_prepare(JpegCompressor& compressor, AtomicFile& file)
     compressor.destination.pub.term_destination = destination_term;
 }
 
+// The Exif segment right after the JFIF one, where readers look for it,
+// then the profile, which the library splits over as many segments as it
+// needs. An Exif block too large for one segment is left out.
+void metadata_write(j_compress_ptr info, const ImageMetadata& metadata)
+{
+    if (!metadata.exif.empty() && metadata.exif.size() <= JPEG_SEGMENT_MOST)
+        jpeg_write_marker(info, JPEG_APP0 + 1, metadata.exif.data(), static_cast<unsigned>(metadata.exif.size()));
+    if (!metadata.icc.empty() && metadata.icc.size() <= UINT_MAX)
+        jpeg_write_icc_profile(info, metadata.icc.data(), static_cast<unsigned>(metadata.icc.size()));
+}
+
 // Every libjpeg call that can raise an error, from creation to the end of
 // the file, runs under the one setjmp here. Only plain locals live in this
 // frame and none of them is read after a jump, so the jump skips no
@@ -109,6 +124,8 @@ bool jpeg_compress_image(JpegCompressor& compressor, const SaveBuffer& image, in
     // quantisation values above 255 and marks the file extended sequential.
     jpeg_set_quality(&info, library_quality, FALSE);
     jpeg_start_compress(&info, TRUE);
+    if (image.metadata)
+        metadata_write(&info, *image.metadata);
     while (info.next_scanline < info.image_height) {
         // The library only reads the rows it is given; its row type just
         // lacks the const.

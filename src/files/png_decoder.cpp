@@ -14,6 +14,7 @@
 
 #include "files/byte_reader.h"
 #include "files/decoder_list.h"
+#include "files/png_metadata.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -97,6 +98,7 @@ ProbeResult png_probe(const std::uint8_t* data, std::size_t size)
     if (!candidate->info || !header_read(candidate.get()) ||
         !decoder_size_is_acceptable(candidate->width, candidate->height))
         return PROBE_NONE;
+    png_metadata_hand_off(candidate->png, candidate->info);
     session = std::move(candidate);
     return PROBE_RGB24;
 }

@@ -6,6 +6,7 @@
 
 #include "files/atomic_file.h"
 #include "files/encoder_list.h"
+#include "files/png_metadata.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -48,10 +49,14 @@ bool write_unfiltered_rgb(PngWriter& writer, AtomicFile& file, const SaveBuffer&
     png_set_IHDR(png, writer.info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (image.metadata)
+        png_metadata_set(png, writer.info, *image.metadata);
     png_write_info(png, writer.info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.stride);
-    png_write_end(png, writer.info);
+    // Nothing follows the image data; given the info, libpng 1.6.39 would
+    // write the eXIf chunk there a second time.
+    png_write_end(png, nullptr);
     return true;
 }
 

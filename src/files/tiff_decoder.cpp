@@ -11,6 +11,7 @@
 #include "files/byte_reader.h"
 #include "files/decoder_list.h"
 #include "files/load_memory.h"
+#include "files/tiff_metadata.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ ProbeResult tiff_probe(const std::uint8_t* data, std::size_t size)
     // A file the RGBA reader cannot read would load as a black picture.
     if (!TIFFIsCODECConfigured(compression) || !rgba_reader_accepts(tiff))
         return PROBE_NONE;
+    tiff_metadata_hand_off(tiff);
     session = std::move(candidate);
     return PROBE_RGBA32;
 }

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -315,6 +317,46 @@ TEST_F(SaveAction, FailedWriteKeepsTheOldFileAndShowsTheFormatsBox)
         EXPECT_EQ(seen.back().text, c.text);
         EXPECT_EQ(read_file(path(c.name)), old_bytes) << c.name;
     }
+}
+
+// A phone's photo stored on its side opens upright, Reset opens it upright
+// again, and saved as JPEG it keeps its camera and says it stands upright.
+TEST_F(FileActions, PhotoOpensUprightAndSavesWithItsExif)
+{
+    write_file(path("small.bmp"), small_bmp());
+    const std::string photo = path("photo.jpg");
+    ASSERT_EQ(std::system(("cjpeg -quality 100 -sample 1x1 '" + path("small.bmp") + "' > '" + photo +
+                           "' && exiftool -q -overwrite_original -Orientation#=8 -Make=Brivanecam '" + photo + "'")
+                              .c_str()),
+              0);
+    open(photo);
+    // Turned counter-clockwise: the stored top row, from its right end, is
+    // the left column read downwards, blue at its top and red at its bottom.
+    ASSERT_EQ(image_width(WORK_IMAGE), 2);
+    ASSERT_EQ(image_height(WORK_IMAGE), 3);
+    const std::vector<std::uint8_t> opened(image_pixels_read(WORK_IMAGE), image_pixels_read(WORK_IMAGE) + 2 * 3 * 3);
+    drawing_begin(WORK_IMAGE);
+    const Colour top_left = pixel_read(0, 0), bottom_left = pixel_read(0, 2);
+    drawing_end();
+    EXPECT_GT(colour_blue(top_left), 200);
+    EXPECT_LT(colour_red(top_left), 50);
+    EXPECT_GT(colour_red(bottom_left), 200);
+    EXPECT_LT(colour_blue(bottom_left), 50);
+
+    choose_menu_item(MENU_SEPIA);
+    reset();
+    ASSERT_EQ(image_width(WORK_IMAGE), 2);
+    ASSERT_EQ(image_height(WORK_IMAGE), 3);
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), image_pixels_read(WORK_IMAGE)));
+
+    run_command(MENU_SAVE, {{ModalKind::FILE_CHOOSER, path("saved.jpg")}, {ModalKind::INPUT_BOX, "10"}});
+    const std::string tags = path("tags.txt");
+    ASSERT_EQ(std::system(("exiftool -s3 -n -Make -Orientation -ExifImageWidth -ExifImageHeight '" + path("saved.jpg") +
+                           "' > '" + tags + "'")
+                              .c_str()),
+              0);
+    const Bytes text = read_file(tags);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Brivanecam\n1\n2\n3\n");
 }
 
 }  // namespace

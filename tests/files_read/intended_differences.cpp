@@ -10,6 +10,7 @@
 namespace {
 
 const char* const UNASSOCIATED_REFERENCE = "/usr/bin/convert {file} -alpha off -depth 16 ppm:-";
+const char* const ORIENTED_REFERENCE = "/usr/bin/convert {file} -auto-orient -depth 16 ppm:-";
 
 // The kinds of entry, each with what it uses.
 constexpr IntendedDifference refused(const char* file, const char* reason)
@@ -136,6 +137,11 @@ static const IntendedDifference INTENDED_DIFFERENCES[] = {
     // libtiff's RGBA reader multiplies unassociated alpha into the colours;
     // the editor keeps the stored colours, as ImageMagick reads them.
     reference("tiff/rgba8-unassociated-*", UNASSOCIATED_REFERENCE, "unassociated alpha keeps the stored colours"),
+    // libtiff's RGBA reader mirrors the orientations whose rows run down
+    // the picture but does not swap rows and columns; the editor stands the
+    // picture upright, as ImageMagick's -auto-orient does.
+    reference("tiff/rgb8-orientation-5", ORIENTED_REFERENCE, "rows and columns swapped as the orientation says"),
+    reference("tiff/rgb8-orientation-8", ORIENTED_REFERENCE, "rows and columns swapped as the orientation says"),
 };
 
 }  // namespace

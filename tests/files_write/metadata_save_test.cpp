@@ -1,0 +1,330 @@
+// What a saved file keeps of the opened photo's metadata, read back by
+// exiftool: JPEG and PNG keep the Exif block (date and camera as they were,
+// Orientation 1 since the picture now stands upright, no thumbnail, the
+// saved picture's size) and the colour profile byte for byte; BMP keeps
+// nothing. The pixel data is what the same picture saves as without them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/image_formats.h"
+#include "files/image_load.h"
+#include "files/image_save.h"
+#include "toolkit/image_store.h"
+#include "write_test_support.h"
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// What a command prints, and whether it succeeded.
+bool command_output(const std::string& command, std::string& output)
+{
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char chunk[4096];
+    output.clear();
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        output.append(chunk, count);
+    return pclose(pipe) == 0;
+}
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// An RGB display profile exiftool and libpng accept: a header, a white
+// point, and a private tag of varied bytes large enough that a JPEG needs
+// two APP2 segments for the whole.
+Bytes icc_profile_make(const char* data_space = "RGB ")
+{
+    constexpr std::size_t HEADER = 128, TAGS = 2, TABLE = 4 + 12 * TAGS, WHITE = 20, PRIVATE = 70000;
+    constexpr std::size_t SIZE = HEADER + TABLE + WHITE + PRIVATE;
+    static_assert(SIZE % 4 == 0, "profiles are whole 32-bit words");
+    Bytes profile(SIZE, 0);
+    put32(profile, 0, SIZE);
+    const auto text = [&](std::size_t at, const char* four) {
+        for (int i = 0; i < 4; ++i)
+            profile[at + i] = static_cast<std::uint8_t>(four[i]);
+    };
+    put32(profile, 8, 0x02100000);  // version 2.1
+    text(12, "mntr");
+    text(16, data_space);
+    text(20, "XYZ ");
+    text(36, "acsp");
+    put32(profile, 68, 0x0000F6D6);  // the illuminant, D50
+    put32(profile, 72, 0x00010000);
+    put32(profile, 76, 0x0000D32D);
+    put32(profile, HEADER, TAGS);
+    text(HEADER + 4, "wtpt");
+    put32(profile, HEADER + 8, HEADER + TABLE);
+    put32(profile, HEADER + 12, WHITE);
+    text(HEADER + 16, "zzzz");
+    put32(profile, HEADER + 20, HEADER + TABLE + WHITE);
+    put32(profile, HEADER + 24, PRIVATE);
+    text(HEADER + TABLE, "XYZ ");
+    put32(profile, HEADER + TABLE + 8, 0x0000F6D6);
+    put32(profile, HEADER + TABLE + 12, 0x00010000);
+    put32(profile, HEADER + TABLE + 16, 0x0000D32D);
+    text(HEADER + TABLE + WHITE, "zzzz");
+    std::uint32_t state = 12345;
+    for (std::size_t i = HEADER + TABLE + WHITE + 8; i < SIZE; ++i) {
+        state = state * 1103515245u + 12345u;
+        profile[i] = static_cast<std::uint8_t>(state >> 16);
+    }
+    return profile;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A JPEG's segments without the APP1 and APP2 ones, which hold Exif, XMP
+// and ICC; everything from the start of the scan on is kept as it is.
+Bytes jpeg_without_metadata(const Bytes& jpeg)
+{
+    Bytes kept(jpeg.begin(), jpeg.begin() + 2);
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+        if (jpeg[at + 1] != 0xE1 && jpeg[at + 1] != 0xE2)
+            kept.insert(kept.end(), jpeg.begin() + at, jpeg.begin() + std::min(at + length, jpeg.size()));
+        at += length;
+    }
+    kept.insert(kept.end(), jpeg.begin() + std::min(at, jpeg.size()), jpeg.end());
+    return kept;
+}
+
+// A PNG's chunks without iCCP and eXIf.
+// The bytes a PNG chunk takes, its length, type and checksum included.
+std::size_t png_chunk_size(const Bytes& png, std::size_t at)
+{
+    return 12 + (static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+}
+
+Bytes png_without_metadata(const Bytes& png)
+{
+    Bytes kept(png.begin(), png.begin() + 8);
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = png_chunk_size(png, at);
+        const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+        if (type != "iCCP" && type != "eXIf")
+            kept.insert(kept.end(), png.begin() + at, png.begin() + std::min(at + length, png.size()));
+        at += length;
+    }
+    return kept;
+}
+
+// The types of a PNG's chunks, in order.
+std::vector<std::string> png_chunk_types(const Bytes& png)
+{
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        types.emplace_back(png.begin() + at + 4, png.begin() + at + 8);
+        at += png_chunk_size(png, at);
+    }
+    return types;
+}
+
+Bytes without_metadata(ImageFormat format, const Bytes& file)
+{
+    if (format == IMAGE_FORMAT_JPEG)
+        return jpeg_without_metadata(file);
+    if (format == IMAGE_FORMAT_PNG)
+        return png_without_metadata(file);
+    return file;
+}
+
+// The tags exiftool is asked for, in order; "-" for one the file lacks.
+const char* const TAGS = "-Make -Model -DateTimeOriginal -Orientation -ExifImageWidth -ExifImageHeight "
+                         "-ThumbnailLength -ThumbnailOffset -ProfileClass";
+
+struct SavedCase {
+    const char* name;
+    const char* extension;
+    ImageFormat format;
+    bool keeps;  // whether the Exif block and the profile travel
+};
+
+const SavedCase SAVED_CASES[] = {
+    {"jpeg", "jpg", IMAGE_FORMAT_JPEG, true},
+    {"png", "png", IMAGE_FORMAT_PNG, true},
+    {"bmp", "bmp", IMAGE_FORMAT_BMP, false},
+};
+
+class MetadataSave : public WriteTest {
+protected:
+    void SetUp() override
+    {
+        WriteTest::SetUp();
+        image_formats_register();
+    }
+};
+
+TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
+{
+    // A camera's photo stored on its side: 44 x 26 to be turned clockwise,
+    // with a thumbnail, a stale size and a profile.
+    const RgbPicture stored = image_make_smooth(44, 26);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.bmp")), 1);
+    file_write(path("profile.icc"), icc_profile_make());
+    const std::string photo = path("photo.jpg");
+    std::string ignored;
+    const std::string stored_file = quoted(path("stored.bmp"));
+    ASSERT_TRUE(command_output("cjpeg -quality 95 " + stored_file + " > " + quoted(photo) + " && convert " +
+                                   stored_file + " -resize 8x5 " + quoted(path("thumb.jpg")) +
+                                   " && exiftool -q -overwrite_original -Make=Brivanecam -Model='Model 7'"
+                                   " '-DateTimeOriginal=2024:05:06 07:08:09' -Orientation#=6"
+                                   " -ExifImageWidth=4000 -ExifImageHeight=3000 '-ThumbnailImage<=" +
+                                   path("thumb.jpg") + "' '-ICC_Profile<=" + path("profile.icc") + "' " + quoted(photo),
+                               ignored));
+    std::string before;
+    ASSERT_TRUE(command_output("exiftool -f -s3 -n " + std::string(TAGS) + " " + quoted(photo), before));
+    // The thumbnail's length and place are the file's own.
+    const std::vector<std::string> photo_tags = lines_of(before);
+    ASSERT_EQ(photo_tags.size(), 9u) << before;
+    EXPECT_EQ(std::vector<std::string>(photo_tags.begin(), photo_tags.begin() + 6),
+              (std::vector<std::string>{"Brivanecam", "Model 7", "2024:05:06 07:08:09", "6", "4000", "3000"}));
+    EXPECT_NE(photo_tags[6], "-");
+    EXPECT_EQ(photo_tags[8], "mntr");
+
+    ASSERT_EQ(image_load(WORK_IMAGE, photo), 1);
+    ASSERT_EQ(image_width(WORK_IMAGE), 26);
+    ASSERT_EQ(image_height(WORK_IMAGE), 44);
+    // The same picture with no metadata.
+    ASSERT_EQ(image_copy(WORK_IMAGE, PREVIEW_IMAGE), 1);
+
+    for (const SavedCase& c : SAVED_CASES) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = path(std::string("saved.") + c.extension);
+        const std::string bare = path(std::string("bare.") + c.extension);
+        ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
+        ASSERT_EQ(image_save(PREVIEW_IMAGE, bare, c.format), 1);
+        std::string tags;
+        ASSERT_TRUE(command_output("exiftool -f -s3 -n " + std::string(TAGS) + " " + quoted(saved), tags));
+        if (c.keeps)
+            EXPECT_EQ(tags, "Brivanecam\nModel 7\n2024:05:06 07:08:09\n1\n26\n44\n-\n-\nmntr\n");
+        else
+            EXPECT_EQ(tags, "-\n-\n-\n-\n-\n-\n-\n-\n-\n");
+        std::string profile;
+        command_output("exiftool -b -ICC_Profile " + quoted(saved), profile);
+        EXPECT_EQ(Bytes(profile.begin(), profile.end()), c.keeps ? file_bytes(path("profile.icc")) : Bytes());
+        EXPECT_EQ(without_metadata(c.format, file_bytes(saved)), file_bytes(bare));
+        if (c.format == IMAGE_FORMAT_PNG) {
+            // Each once, before the image data, where readers look for them.
+            const std::vector<std::string> types = png_chunk_types(file_bytes(saved));
+            const auto data = std::find(types.begin(), types.end(), "IDAT");
+            EXPECT_EQ(std::count(types.begin(), types.end(), "eXIf"), 1);
+            EXPECT_EQ(std::count(types.begin(), types.end(), "iCCP"), 1);
+            EXPECT_EQ(std::count(types.begin(), data, "eXIf") + std::count(types.begin(), data, "iCCP"), 2);
+        }
+    }
+}
+
+// A JPEG with an APP1 segment holding a little-endian Exif block whose main
+// directory holds entries (each tag, type, count, value) put in right
+// after its start.
+Bytes with_exif_entries(const Bytes& jpeg, const std::vector<std::array<std::uint32_t, 4>>& entries)
+{
+    Bytes block = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            block.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(static_cast<std::uint32_t>(entries.size()), 2);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+        put(e[3], 4);
+    }
+    put(0, 4);
+    Bytes bytes;
+    bytes.reserve(jpeg.size() + block.size() + 4);
+    bytes.insert(bytes.end(), jpeg.begin(), jpeg.begin() + 2);
+    bytes.push_back(0xFF);
+    bytes.push_back(0xE1);
+    bytes.push_back(static_cast<std::uint8_t>((block.size() + 2) >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(block.size() + 2));
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    return bytes;
+}
+
+// However the opened block recorded its turn, the saved one says the
+// picture is upright, so that it opens again as it was saved, and gives
+// its size.
+TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
+{
+    constexpr std::uint32_t ORIENTATION = 0x0112, SHORT = 3, LONG = 4, CLOCKWISE = 6, MIRRORED = 2;
+    const struct {
+        const char* name;
+        std::vector<std::array<std::uint32_t, 4>> entries;
+    } cases[] = {
+        {"one short", {{ORIENTATION, SHORT, 1, CLOCKWISE}}},
+        {"one long", {{ORIENTATION, LONG, 1, CLOCKWISE}}},
+        {"two shorts", {{ORIENTATION, SHORT, 2, CLOCKWISE | CLOCKWISE << 16}}},
+        {"twice", {{ORIENTATION, SHORT, 1, CLOCKWISE}, {ORIENTATION, SHORT, 1, MIRRORED}}},
+    };
+    image_make_smooth(40, 24);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
+    const Bytes stored = file_bytes(path("stored.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(path("odd.jpg"), with_exif_entries(stored, c.entries));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("odd.jpg")), 1);
+        ASSERT_EQ(image_width(WORK_IMAGE), 24);
+        ASSERT_EQ(image_save(WORK_IMAGE, path("saved.jpg"), IMAGE_FORMAT_JPEG), 1);
+        // Blocks without the picture's size get it.
+        std::string tags;
+        ASSERT_TRUE(command_output("exiftool -a -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " +
+                                       quoted(path("saved.jpg")),
+                                   tags));
+        EXPECT_EQ(tags, "1\n24\n40\n");
+        ASSERT_EQ(image_load(PREVIEW_IMAGE, path("saved.jpg")), 1);
+        EXPECT_EQ(image_width(PREVIEW_IMAGE), 24);
+    }
+}
+
+// The editor makes RGB of grey and CMYK data: a profile of such data no
+// longer describes the pixels and is not kept.
+TEST_F(MetadataSave, ProfileOnlyOfRgbDataIsKept)
+{
+    image_make_smooth(16, 8);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.bmp")), 1);
+    for (const char* space : {"GRAY", "RGB "}) {
+        SCOPED_TRACE(space);
+        file_write(path("profile.icc"), icc_profile_make(space));
+        std::string ignored;
+        ASSERT_TRUE(command_output("cjpeg " + std::string(space[0] == 'G' ? "-grayscale " : "") +
+                                       quoted(path("stored.bmp")) + " > " + quoted(path("photo.jpg")) +
+                                       " && exiftool -q -overwrite_original '-ICC_Profile<=" + path("profile.icc") +
+                                       "' " + quoted(path("photo.jpg")),
+                                   ignored));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("photo.jpg")), 1);
+        ASSERT_EQ(image_save(WORK_IMAGE, path("saved.jpg"), IMAGE_FORMAT_JPEG), 1);
+        std::string data_space;
+        ASSERT_TRUE(command_output("exiftool -f -s3 -ColorSpaceData " + quoted(path("saved.jpg")), data_space));
+        EXPECT_EQ(data_space, space[0] == 'G' ? "-\n" : "RGB\n");
+    }
+}
+
+}  // namespace
