@@ -265,7 +265,8 @@ std::uint64_t least_memory_to_load(const std::string& file)
 
 // A quarter turn takes a second block of the picture's size, and a load
 // that cannot have it is refused instead of showing the picture on its
-// side; a picture that needs no turn loads in less.
+// side; a picture that needs no turn loads in less. The file's own bytes
+// are held while it loads.
 TEST_F(Orientation, TurnTakesOneMoreBlockOfThePicture)
 {
     const std::string tall = path("tall.ppm");
@@ -280,7 +281,7 @@ TEST_F(Orientation, TurnTakesOneMoreBlockOfThePicture)
     constexpr std::uint64_t PICTURE_BYTES = 40 * 400 * 3;
     const std::uint64_t as_stored = least_memory_to_load(path("tall1.jpg"));
     EXPECT_LT(as_stored, 2 * PICTURE_BYTES);
-    EXPECT_EQ(least_memory_to_load(path("tall6.jpg")), 2 * PICTURE_BYTES);
+    EXPECT_EQ(least_memory_to_load(path("tall6.jpg")), 2 * PICTURE_BYTES + file_bytes(path("tall6.jpg")).size());
     RgbPicture picture;
     ASSERT_TRUE(picture_load_file(path("tall6.jpg"), picture));
     EXPECT_EQ(picture.width, 400);
