@@ -8,10 +8,12 @@
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
+#include "app/view_place.h"
 #include "dialogs/edit_dialog.h"
 #include "files/open_action.h"
 #include "files/save_action.h"
 #include "imageops/tone_filters.h"
+#include "imageops/view.h"
 #include "text/catalogue.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/events.h"
@@ -39,6 +41,51 @@ int zoom_item_of(int percent)
         if (factor.percent == percent)
             return factor.item;
     return 0;
+}
+
+// The zoom change itself: zoom_set without the zoom box.
+void zoom_apply(int percent)
+{
+    const int old = static_cast<int>(std::nearbyint(zoom_percent));
+    const bool picture = image_is_valid(WORK_IMAGE) != 0;
+    const ViewSize before = view_shown_size();
+    const ViewPlace place = picture ? view_place_read(before) : ViewPlace{0.5, 0.5};
+    percent = std::clamp(percent, -ZOOM_PERCENT_LIMIT, ZOOM_PERCENT_LIMIT);
+    zoom_percent = static_cast<float>(percent);
+    if (const int item = zoom_item_of(old))
+        menu_item_set_checked(MAIN_MENU, item, 0);
+    if (const int item = zoom_item_of(percent))
+        menu_item_set_checked(MAIN_MENU, item, 1);
+    // Without a picture the layout is instant: the busy cursor would only
+    // load the cursor theme, which the first layout at start-up would pay for.
+    std::optional<BusyCursor> busy;
+    if (picture)
+        busy.emplace();
+    main_window_layout();
+    const ViewSize after = view_shown_size();
+    if (picture && (after.width != before.width || after.height != before.height))
+        view_place_keep(place);
+}
+
+// The zoom box shows the zoom the picture is shown at, except while the
+// user is typing into it: a change of its text while its field has the
+// keyboard focus, neither chosen from its list nor confirmed with Return or
+// by leaving the field.
+bool zoom_box_is_typed_into()
+{
+    return gadget_has_focus(ZOOM_COMBO) && gadget_state_get(ZOOM_COMBO) < 0 &&
+           event_subkind() != GADGET_EVENT_COMMIT;
+}
+
+void zoom_box_show()
+{
+    const int shown = image_is_valid(WORK_IMAGE)
+                          ? view_zoom_in_effect(image_width(WORK_IMAGE), image_height(WORK_IMAGE),
+                                                zoom_percent)
+                          : static_cast<int>(std::nearbyint(zoom_percent));
+    const std::string text = integer_to_text(shown);
+    if (gadget_text_get(ZOOM_COMBO) != text)
+        gadget_text_show(ZOOM_COMBO, text);
 }
 
 void language_change(MenuItem chosen, Language language)
@@ -128,10 +175,14 @@ void gadget_dispatch(int gadget)
     case INFO_BUTTON:
         edit_dialog(EDIT_INFO);
         return;
-    case ZOOM_COMBO:
-        zoom_set(static_cast<std::int32_t>(
+    case ZOOM_COMBO: {
+        const bool typed = zoom_box_is_typed_into();
+        zoom_apply(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(text_to_integer(gadget_text_get(ZOOM_COMBO)))));
+        if (!typed)
+            zoom_box_show();
         return;
+    }
     default:
         return;
     }
@@ -141,19 +192,8 @@ void gadget_dispatch(int gadget)
 
 void zoom_set(int percent)
 {
-    const int old = static_cast<int>(std::nearbyint(zoom_percent));
-    percent = std::clamp(percent, -ZOOM_PERCENT_LIMIT, ZOOM_PERCENT_LIMIT);
-    zoom_percent = static_cast<float>(percent);
-    if (const int item = zoom_item_of(old))
-        menu_item_set_checked(MAIN_MENU, item, 0);
-    if (const int item = zoom_item_of(percent))
-        menu_item_set_checked(MAIN_MENU, item, 1);
-    // Without a picture the layout is instant: the busy cursor would only
-    // load the cursor theme, which the first layout at start-up would pay for.
-    std::optional<BusyCursor> busy;
-    if (image_is_valid(WORK_IMAGE))
-        busy.emplace();
-    main_window_layout();
+    zoom_apply(percent);
+    zoom_box_show();
 }
 
 int main_loop_pass(int wait_ms)

@@ -6,6 +6,7 @@
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
+#include "toolkit/scroll_view.h"
 #include "toolkit/shortcuts.h"
 #include "toolkit/windows.h"
 
@@ -129,6 +130,8 @@ void main_view_create()
     // The view has no label of its own for a screen reader to read.
     gadget_accessible_name_set(VIEW_GADGET, "Image");
     gadget_list_close();
+    // A click on the picture hands it the keys that scroll it.
+    scroll_area_keys_take(VIEW_SCROLL_AREA, VIEW_GADGET);
 }
 
 void main_shortcuts_add()

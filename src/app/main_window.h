@@ -6,7 +6,9 @@
 void main_window_open();
 // Builds the menu bar and the bottom row of gadgets from the current texts.
 void main_controls_build();
-// Creates the scroll area with the image view inside it; done once.
+// Creates the scroll area with the image view inside it; done once. A click
+// on the picture gives it the keyboard focus, and the arrow, Page Up, Page
+// Down, Home and End keys then scroll it.
 void main_view_create();
 // Binds Control+O, Control+S and Control+Q to their menu items.
 void main_shortcuts_add();
