@@ -141,10 +141,11 @@ void spin_type(int number, const std::string& text)
         gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
 }
 
+// What the field does as the focus leaves it (Return would also press OK).
 void spin_commit(int number)
 {
     if (GtkWidget* widget = widget_of(number))
-        gtk_widget_activate(widget);
+        gtk_spin_button_update(GTK_SPIN_BUTTON(widget));
 }
 
 void string_type(int number, const std::string& text)
