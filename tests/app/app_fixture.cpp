@@ -77,10 +77,24 @@ void EditorTest::type_into_zoom_box(const std::string& utf8)
     GtkWidget* combo = gadget_widget(ZOOM_COMBO);
     ASSERT_NE(combo, nullptr);
     GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
+    focus_main_window();
     gtk_widget_grab_focus(entry);
     run_until_idle();
     gtk_entry_set_text(GTK_ENTRY(entry), utf8.c_str());
     run_until_idle();
+}
+
+void EditorTest::focus_main_window()
+{
+    GtkWindow* window = GTK_WINDOW(window_handle(MAIN_WINDOW));
+    int tries = 0;
+    run_until([&] {
+        if (gtk_window_has_toplevel_focus(window))
+            return true;
+        if (tries++ % 50 == 0)
+            gtk_window_present(window);
+        return false;
+    }, "the main window to have the keyboard focus");
 }
 
 void EditorTest::press_return()

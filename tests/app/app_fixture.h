@@ -25,6 +25,10 @@ protected:
     // Gives the zoom box the keyboard focus and sets its text as typing it
     // would, then lets the loop handle it.
     void type_into_zoom_box(const std::string& utf8);
+    // Waits until the main window has the keyboard focus, asking the window
+    // manager for it as a click would: keys and focus changes reach its
+    // gadgets as they reach them for a user.
+    void focus_main_window();
     // Presses Return in the main window, then lets the loop handle it.
     void press_return();
 

@@ -132,22 +132,36 @@ protected:
         Bytes whole(static_cast<std::size_t>(size.width) * size.height * 3);
         resample_raw_reference(image_pixels_read(WORK_IMAGE), image_width(WORK_IMAGE),
                                image_height(WORK_IMAGE), whole.data(), size.width, size.height);
-        GdkPixbuf* read = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
-                                                       sx + x0 - vx, sy + y0 - vy, 0, 0, width, height);
-        ASSERT_NE(read, nullptr);
-        const int channels = gdk_pixbuf_get_n_channels(read);
-        int wrong_rows = 0;
-        for (int row = 0; row < height; ++row) {
-            const guchar* p = gdk_pixbuf_get_pixels(read) + row * gdk_pixbuf_get_rowstride(read);
-            const std::uint8_t* q = whole.data() + ((static_cast<std::size_t>(y0) + row) * size.width + x0) * 3;
-            for (int x = 0; x < width; ++x)
-                if (p[x * channels] != q[x * 3] || p[x * channels + 1] != q[x * 3 + 1] ||
-                    p[x * channels + 2] != q[x * 3 + 2]) {
-                    ++wrong_rows;
-                    break;
-                }
+        auto rows_wrong = [&] {
+            GdkPixbuf* read = gdk_pixbuf_get_from_drawable(nullptr, gdk_get_default_root_window(), nullptr,
+                                                           sx + x0 - vx, sy + y0 - vy, 0, 0, width, height);
+            if (!read)
+                return height;
+            const int channels = gdk_pixbuf_get_n_channels(read);
+            int wrong = 0;
+            for (int row = 0; row < height; ++row) {
+                const guchar* p = gdk_pixbuf_get_pixels(read) + row * gdk_pixbuf_get_rowstride(read);
+                const std::uint8_t* q =
+                    whole.data() + ((static_cast<std::size_t>(y0) + row) * size.width + x0) * 3;
+                for (int x = 0; x < width; ++x)
+                    if (p[x * channels] != q[x * 3] || p[x * channels + 1] != q[x * 3 + 1] ||
+                        p[x * channels + 2] != q[x * 3 + 2]) {
+                        ++wrong;
+                        break;
+                    }
+            }
+            g_object_unref(read);
+            return wrong;
+        };
+        // A window that has just gone (a file chooser) may still be drawn
+        // over the view for a moment: wait for the screen, with a time-out.
+        int wrong_rows = rows_wrong();
+        const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (wrong_rows != 0 && g_get_monotonic_time() < end) {
+            gdk_display_sync(gdk_display_get_default());
+            run_until_idle();
+            wrong_rows = rows_wrong();
         }
-        g_object_unref(read);
         EXPECT_EQ(wrong_rows, 0) << "of " << height << " rows on screen, the view's corner at ("
                                  << vx << ", " << vy << ") of the picture";
     }
@@ -229,6 +243,7 @@ TEST_F(ViewPlace, KeysScrollThePictureAfterAClick)
     choose_menu_item(MENU_ZOOM_200);
     scroll_to(1000, 800);
     GtkWidget* window = window_handle(MAIN_WINDOW);
+    focus_main_window();
     gadget_focus_set(ZOOM_COMBO);
     run_until_idle();
     for (unsigned key : {GDK_Home, GDK_Left, GDK_End}) {

@@ -48,14 +48,22 @@ bool allocated(GtkWidget* widget)
     return place.width > 1;
 }
 
-// A step that waits until the dialog is on screen and laid out: Tab goes by
-// where the gadgets are.
+// A step that waits until the dialog is on screen, laid out (Tab goes by
+// where the gadgets are) and the window with the keyboard focus, the one
+// whose keys the X server sends: GTK moves the focus from a button only as
+// far as it knows that the button's window has it.
 DialogStep laid_out()
 {
-    return [] {
+    return [tries = 0]() mutable {
         GtkWidget* window = window_handle(EDIT_WINDOW);
         if (!window || !gtk_widget_get_mapped(window))
             return false;
+        if (!gtk_window_has_toplevel_focus(GTK_WINDOW(window))) {
+            // As a click on the window would; asked again now and then.
+            if (tries++ % 50 == 0)
+                gtk_window_present(GTK_WINDOW(window));
+            return false;
+        }
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
         GtkWidget* ok = gadget_widget(OK_BUTTON);
         return (!focus || allocated(focus)) && (!ok || allocated(ok));

@@ -36,7 +36,7 @@ void key_send(GtkWidget* window, unsigned keyval, unsigned modifiers)
         event->key.keyval = keyval;
         event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
         event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
-        gdk_event_put(event);
+        gtk_main_do_event(event);
         gdk_event_free(event);
     }
     g_free(keys);
