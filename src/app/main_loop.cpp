@@ -13,7 +13,6 @@
 #include "files/open_action.h"
 #include "files/save_action.h"
 #include "imageops/tone_filters.h"
-#include "imageops/view.h"
 #include "text/catalogue.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/events.h"
@@ -43,7 +42,7 @@ int zoom_item_of(int percent)
     return 0;
 }
 
-// The zoom change itself: zoom_set without the zoom box.
+// The zoom change itself, as zoom_set without its zoom box.
 void zoom_apply(int percent)
 {
     const int old = static_cast<int>(std::nearbyint(zoom_percent));
@@ -67,25 +66,13 @@ void zoom_apply(int percent)
         view_place_keep(place);
 }
 
-// The zoom box shows the zoom the picture is shown at, except while the
-// user is typing into it: a change of its text while its field has the
-// keyboard focus, neither chosen from its list nor confirmed with Return or
-// by leaving the field.
+// The user is typing into the zoom box: a change of its text while its
+// field has the keyboard focus, neither chosen from its list nor confirmed
+// with Return or by leaving the field.
 bool zoom_box_is_typed_into()
 {
     return gadget_has_focus(ZOOM_COMBO) && gadget_state_get(ZOOM_COMBO) < 0 &&
            event_subkind() != GADGET_EVENT_COMMIT;
-}
-
-void zoom_box_show()
-{
-    const int shown = image_is_valid(WORK_IMAGE)
-                          ? view_zoom_in_effect(image_width(WORK_IMAGE), image_height(WORK_IMAGE),
-                                                zoom_percent)
-                          : static_cast<int>(std::nearbyint(zoom_percent));
-    const std::string text = integer_to_text(shown);
-    if (gadget_text_get(ZOOM_COMBO) != text)
-        gadget_text_show(ZOOM_COMBO, text);
 }
 
 void language_change(MenuItem chosen, Language language)
@@ -175,14 +162,12 @@ void gadget_dispatch(int gadget)
     case INFO_BUTTON:
         edit_dialog(EDIT_INFO);
         return;
-    case ZOOM_COMBO: {
-        const bool typed = zoom_box_is_typed_into();
+    case ZOOM_COMBO:
+        // The layout shows the zoom in effect, unless the user is typing.
+        zoom_box_pending = zoom_box_is_typed_into();
         zoom_apply(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(text_to_integer(gadget_text_get(ZOOM_COMBO)))));
-        if (!typed)
-            zoom_box_show();
         return;
-    }
     default:
         return;
     }
@@ -192,14 +177,19 @@ void gadget_dispatch(int gadget)
 
 void zoom_set(int percent)
 {
+    zoom_box_pending = false;
     zoom_apply(percent);
-    zoom_box_show();
 }
 
 int main_loop_pass(int wait_ms)
 {
     image_commands_update();
     last_event_kind = event_wait(wait_ms);
+    // Anything the user does but typing into the zoom box ends the typing.
+    // (A selection that main_controls_build made is a zoom box event too.)
+    if (last_event_kind == EVENT_MENU ||
+        (last_event_kind == EVENT_GADGET && event_gadget() != ZOOM_COMBO))
+        zoom_box_pending = false;
     switch (last_event_kind) {
     case EVENT_MENU:
         menu_dispatch(event_menu());

@@ -21,9 +21,9 @@ namespace {
 
 // In the order of EditMode: brightness, contrast, RGB, resize and
 // mirror/rotate. The information dialog has no OK and Cancel and runs its
-// own window (info_dialog_run).
-// The first field is the one a user types into or chooses with: the
-// amount's spin box (red in the RGB dialog), the width, the selected option.
+// own window (info_dialog_run). The first field is the one a user types
+// into or chooses with: the amount's spin box (red in the RGB dialog), the
+// width, the selected option.
 const FramedMode FRAMED_MODES[] = {
     {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply, VALUE_SPIN},
     {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply, VALUE_SPIN},

@@ -198,6 +198,10 @@ TEST_F(Zoom, BoxShowsTheZoomInEffectAfterEveryChange)
         EXPECT_EQ(gadget_text_get(ZOOM_COMBO), std::to_string(factor.percent));
         EXPECT_EQ(shown_size().width, 10 * factor.percent);
     }
+    // A picture that the zoom cannot show: the box follows what is shown.
+    load_uniform_image(20000, 10, 0x405060);
+    EXPECT_EQ(shown_size().width, 20000);
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
 }
 
 TEST_F(Zoom, MenuMarksFollowTheZoom)
