@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program_state.h"
+#include "app/view_place.h"
 #include "dialogs/edit_dialog.h"
 #include "files/open_action.h"
 #include "files/save_action.h"
@@ -39,6 +40,39 @@ int zoom_item_of(int percent)
         if (factor.percent == percent)
             return factor.item;
     return 0;
+}
+
+// The zoom change itself, as zoom_set without its zoom box.
+void zoom_apply(int percent)
+{
+    const int old = static_cast<int>(std::nearbyint(zoom_percent));
+    const bool picture = image_is_valid(WORK_IMAGE) != 0;
+    const ViewSize before = view_shown_size();
+    const ViewPlace place = picture ? view_place_read(before) : ViewPlace{0.5, 0.5};
+    percent = std::clamp(percent, -ZOOM_PERCENT_LIMIT, ZOOM_PERCENT_LIMIT);
+    zoom_percent = static_cast<float>(percent);
+    if (const int item = zoom_item_of(old))
+        menu_item_set_checked(MAIN_MENU, item, 0);
+    if (const int item = zoom_item_of(percent))
+        menu_item_set_checked(MAIN_MENU, item, 1);
+    // Without a picture the layout is instant: the busy cursor would only
+    // load the cursor theme, which the first layout at start-up would pay for.
+    std::optional<BusyCursor> busy;
+    if (picture)
+        busy.emplace();
+    main_window_layout();
+    const ViewSize after = view_shown_size();
+    if (picture && (after.width != before.width || after.height != before.height))
+        view_place_keep(place);
+}
+
+// The user is typing into the zoom box: a change of its text while its
+// field has the keyboard focus, neither chosen from its list nor confirmed
+// with Return or by leaving the field.
+bool zoom_box_is_typed_into()
+{
+    return gadget_has_focus(ZOOM_COMBO) && gadget_state_get(ZOOM_COMBO) < 0 &&
+           event_subkind() != GADGET_EVENT_COMMIT;
 }
 
 void language_change(MenuItem chosen, Language language)
@@ -129,7 +163,9 @@ void gadget_dispatch(int gadget)
         edit_dialog(EDIT_INFO);
         return;
     case ZOOM_COMBO:
-        zoom_set(static_cast<std::int32_t>(
+        // The layout shows the zoom in effect, unless the user is typing.
+        zoom_box_pending = zoom_box_is_typed_into();
+        zoom_apply(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(text_to_integer(gadget_text_get(ZOOM_COMBO)))));
         return;
     default:
@@ -141,25 +177,19 @@ void gadget_dispatch(int gadget)
 
 void zoom_set(int percent)
 {
-    const int old = static_cast<int>(std::nearbyint(zoom_percent));
-    percent = std::clamp(percent, -ZOOM_PERCENT_LIMIT, ZOOM_PERCENT_LIMIT);
-    zoom_percent = static_cast<float>(percent);
-    if (const int item = zoom_item_of(old))
-        menu_item_set_checked(MAIN_MENU, item, 0);
-    if (const int item = zoom_item_of(percent))
-        menu_item_set_checked(MAIN_MENU, item, 1);
-    // Without a picture the layout is instant: the busy cursor would only
-    // load the cursor theme, which the first layout at start-up would pay for.
-    std::optional<BusyCursor> busy;
-    if (image_is_valid(WORK_IMAGE))
-        busy.emplace();
-    main_window_layout();
+    zoom_box_pending = false;
+    zoom_apply(percent);
 }
 
 int main_loop_pass(int wait_ms)
 {
     image_commands_update();
     last_event_kind = event_wait(wait_ms);
+    // Anything the user does but typing into the zoom box ends the typing.
+    // (A selection that main_controls_build made is a zoom box event too.)
+    if (last_event_kind == EVENT_MENU ||
+        (last_event_kind == EVENT_GADGET && event_gadget() != ZOOM_COMBO))
+        zoom_box_pending = false;
     switch (last_event_kind) {
     case EVENT_MENU:
         menu_dispatch(event_menu());

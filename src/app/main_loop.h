@@ -17,5 +17,7 @@ int main_loop_pass(int wait_ms);
 constexpr int ZOOM_PERCENT_LIMIT = 100 * (IMAGE_MAX_SIDE + 1);
 
 // Makes percent, within +-ZOOM_PERCENT_LIMIT, the current zoom, moves the
-// zoom marks and lays out again.
+// zoom marks and lays out again; the point of the picture at the centre of
+// the view stays there as far as the picture's edges let it, and the zoom
+// box shows the zoom the picture is now shown at.
 void zoom_set(int percent);

@@ -1,12 +1,18 @@
 #include "app/main_window.h"
 
+#include <cmath>
+#include <string>
+
 #include "app/object_numbers.h"
+#include "app/program_state.h"
 #include "imageops/view.h"
 #include "text/catalogue.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
+#include "toolkit/scroll_view.h"
 #include "toolkit/shortcuts.h"
+#include "toolkit/text_number.h"
 #include "toolkit/windows.h"
 
 namespace {
@@ -118,6 +124,7 @@ void main_controls_build()
     // Selecting "100" posts a gadget event; the main loop's handling of it
     // sets the zoom to 100 and lays the window out.
     gadget_state_set(ZOOM_COMBO, 0);
+    zoom_box_pending = true;
 }
 
 void main_view_create()
@@ -129,6 +136,8 @@ void main_view_create()
     // The view has no label of its own for a screen reader to read.
     gadget_accessible_name_set(VIEW_GADGET, "Image");
     gadget_list_close();
+    // A click on the picture hands it the keys that scroll it.
+    scroll_area_keys_take(VIEW_SCROLL_AREA, VIEW_GADGET);
 }
 
 void main_shortcuts_add()
@@ -149,6 +158,8 @@ void main_window_layout()
     gadget_resize(ZOOM_COMBO, window_width(MAIN_WINDOW) - 200, window_height(MAIN_WINDOW) - 70,
                   TOOLKIT_KEEP, TOOLKIT_KEEP);
     view_render();
+    if (!zoom_box_pending)
+        zoom_box_show();
     if (!view_image_exists())
         return;
     // Unscaled, the gadget shows the image's own pixels; zoomed, it paints
@@ -159,6 +170,17 @@ void main_window_layout()
         const ViewSize shown = view_shown_size();
         gadget_painter_set(VIEW_GADGET, shown.width, shown.height, view_paint, nullptr);
     }
+}
+
+void zoom_box_show()
+{
+    const int shown = image_is_valid(WORK_IMAGE)
+                          ? view_zoom_in_effect(image_width(WORK_IMAGE), image_height(WORK_IMAGE),
+                                                zoom_percent)
+                          : static_cast<int>(std::nearbyint(zoom_percent));
+    const std::string text = integer_to_text(shown);
+    if (gadget_text_get(ZOOM_COMBO) != text)
+        gadget_text_show(ZOOM_COMBO, text);
 }
 
 void maximize_mark_update()

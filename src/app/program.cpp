@@ -28,6 +28,7 @@ bool program_startup(int* argc, char*** argv)
     save_path.clear();
     jpeg_quality = 0;
     last_event_kind = EVENT_NONE;
+    zoom_box_pending = false;
     language_load(LANGUAGE_ENGLISH);
     main_window_open();
     main_controls_build();

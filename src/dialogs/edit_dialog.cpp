@@ -21,15 +21,27 @@ namespace {
 
 // In the order of EditMode: brightness, contrast, RGB, resize and
 // mirror/rotate. The information dialog has no OK and Cancel and runs its
-// own window (info_dialog_run).
+// own window (info_dialog_run). The first field is the one a user types
+// into or chooses with: the amount's spin box (red in the RGB dialog), the
+// width, the selected option.
 const FramedMode FRAMED_MODES[] = {
-    {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply},
-    {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply},
-    {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply},
-    {resize_dialog_build, framed_mode_ignore, resize_dialog_apply},
-    {mirror_rotate_dialog_build, framed_mode_ignore, mirror_rotate_dialog_apply},
+    {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply, VALUE_SPIN},
+    {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply, VALUE_SPIN},
+    {tone_dialog_build, tone_dialog_gadget, tone_dialog_apply, VALUE_SPIN},
+    {resize_dialog_build, framed_mode_ignore, resize_dialog_apply, WIDTH_STRING},
+    {mirror_rotate_dialog_build, framed_mode_ignore, mirror_rotate_dialog_apply, VERTICAL_OPTION},
 };
 static_assert(std::size(FRAMED_MODES) == EDIT_INFO, "one row per mode with OK and Cancel");
+
+// From the keyboard: Escape is Cancel (the close event ends the dialog as
+// Cancel does), Return is OK, and the first field has the focus. Tab
+// follows the gadgets as they are laid out, row by row.
+void frame_keys_prepare(const FramedMode& handlers)
+{
+    window_close_on_escape(EDIT_WINDOW);
+    gadget_default_set(OK_BUTTON);
+    gadget_focus_set(handlers.first_field);
+}
 
 // A fixed-size window centred on the main window and kept above it, with
 // the Cancel and OK buttons that most modes keep; each mode sets the title
@@ -86,6 +98,7 @@ int edit_dialog(EditMode mode)
         const FramedMode& handlers = FRAMED_MODES[mode];
         frame_open();
         handlers.build(mode);
+        frame_keys_prepare(handlers);
         frame_loop(mode, handlers);
     }
     // Closing also drops the dialog's events that are still queued.

@@ -11,6 +11,8 @@ struct FramedMode {
     void (*gadget)(EditMode mode, int number);
     // OK: changes WORK_IMAGE; the dialog ends afterwards.
     void (*apply)(EditMode mode);
+    // The gadget that has the keyboard focus when the dialog opens.
+    int first_field;
 };
 
 // For modes whose gadgets' events change nothing.

@@ -48,7 +48,8 @@ void info_dialog_run()
     // when the user widens the window.
     text_gadget(INFO_TEXT, 180, 20, 1000, 80, "", 0);
     gadget_text_set_utf8(INFO_TEXT, info_text_utf8());
-    // Only the close button ends it; clicks on the preview are ignored.
+    // Only the close button or Escape ends it; clicks on the preview are ignored.
+    window_close_on_escape(EDIT_WINDOW);
     while (event_wait(EVENT_WAIT_FOREVER) != EVENT_CLOSE_WINDOW) {
     }
 }

@@ -1,48 +1,71 @@
 #include "files/open_action.h"
 
+#include <string>
+
 #include "app/main_window.h"
+#include "app/object_numbers.h"
 #include "app/program_state.h"
 #include "files/image_load.h"
+#include "files/image_metadata.h"
 #include "text/catalogue.h"
 #include "toolkit/boxes.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/file_dialog.h"
 #include "toolkit/image_store.h"
+#include "toolkit/scroll_view.h"
 
 namespace {
 
+// The one place where a loaded picture becomes the working image: whatever
+// belongs to the picture moves with it from LOAD_IMAGE.
+void work_image_take_loaded()
+{
+    image_move(LOAD_IMAGE, WORK_IMAGE);
+    image_metadata_move(LOAD_IMAGE, WORK_IMAGE);
+}
+
+// The file goes into LOAD_IMAGE first: the working picture, its edits and
+// everything shown stay as they were until the new picture is whole. The
+// old picture is held meanwhile, as the view showed it anyway.
 bool work_image_load(const std::string& path)
 {
     BusyCursor busy;
-    if (image_is_valid(WORK_IMAGE))
-        image_free(WORK_IMAGE);
-    if (!image_load(WORK_IMAGE, path))
+    if (!image_load(LOAD_IMAGE, path)) {
+        image_free(LOAD_IMAGE);
         return false;
+    }
+    work_image_take_loaded();
     // The layout shows the new picture at the current zoom.
     main_window_layout();
     return true;
 }
 
-void work_image_open(const std::string& path, const char* failure_suffix)
+bool work_image_replace(const std::string& path, const char* failure_suffix)
 {
-    // The view keeps what it showed; the empty slot greys the commands.
-    if (!work_image_load(path))
-        message_box(text(TEXT_ERROR), text(TEXT_LOAD_FAILED) + failure_suffix);
+    if (work_image_load(path))
+        return true;
+    message_box(text(TEXT_ERROR), text(TEXT_LOAD_FAILED) + failure_suffix);
+    return false;
 }
 
 }  // namespace
 
 void open_action()
 {
-    current_path = open_file_dialog(text(TEXT_OPEN_TITLE), "", text(TEXT_OPEN_PATTERN), 0);
-    if (current_path.empty())
+    const std::string chosen = open_file_dialog(text(TEXT_OPEN_TITLE), "", text(TEXT_OPEN_PATTERN), 0);
+    if (chosen.empty()) {
+        current_path.clear();
         return;
-    work_image_open(current_path, "-- open");
+    }
+    if (!work_image_replace(chosen, "-- open"))
+        return;
+    current_path = chosen;
+    scroll_area_scroll_to(VIEW_SCROLL_AREA, 0, 0);
 }
 
 void reset_action()
 {
     if (current_path.empty())
         return;
-    work_image_open(current_path, "-- reset");
+    work_image_replace(current_path, "-- reset");
 }

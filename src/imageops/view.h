@@ -22,16 +22,35 @@ struct ViewSize {
 // integer, ties to even (at zoom 59 the factor lies slightly below 0.59, so
 // a width of 50 becomes 29). When either side would be 0 or less, or larger
 // than the store can hold, the view is the image's own size.
-inline ViewSize view_size_at(int width, int height, float zoom)
+// One side of the view at zoom, rounded as view_size_at says; false when it
+// would be 0 or less or larger than the store can hold.
+inline bool view_side_at(int side, float zoom, int* shown)
 {
     const long double factor = static_cast<long double>(zoom) / 100.0L;
-    const long double sides[2] = {std::nearbyint(static_cast<long double>(width) * factor),
-                                  std::nearbyint(static_cast<long double>(height) * factor)};
-    for (const long double side : sides) {
-        if (!(side >= 1.0L && side <= static_cast<long double>(IMAGE_MAX_SIDE)))
-            return ViewSize{width, height};
-    }
-    return ViewSize{static_cast<int>(sides[0]), static_cast<int>(sides[1])};
+    const long double zoomed = std::nearbyint(static_cast<long double>(side) * factor);
+    if (!(zoomed >= 1.0L && zoomed <= static_cast<long double>(IMAGE_MAX_SIDE)))
+        return false;
+    *shown = static_cast<int>(zoomed);
+    return true;
+}
+
+inline ViewSize view_size_at(int width, int height, float zoom)
+{
+    ViewSize zoomed{0, 0};
+    if (!view_side_at(width, zoom, &zoomed.width) || !view_side_at(height, zoom, &zoomed.height))
+        return ViewSize{width, height};
+    return zoomed;
+}
+
+// The zoom at which the view shows a width x height image at zoom: zoom
+// itself, or 100 when the image is shown unscaled because zoom cannot be
+// shown (view_size_at).
+inline int view_zoom_in_effect(int width, int height, float zoom)
+{
+    int ignored = 0;
+    if (!view_side_at(width, zoom, &ignored) || !view_side_at(height, zoom, &ignored))
+        return 100;
+    return static_cast<int>(zoom);
 }
 
 // When WORK_IMAGE holds an image, VIEW_IMAGE shares its pixels and the

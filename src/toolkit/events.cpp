@@ -73,3 +73,8 @@ int event_gadget()
 {
     return last_event.object;
 }
+
+int event_subkind()
+{
+    return last_event.subkind;
+}

@@ -41,3 +41,6 @@ int event_wait(int ms);
 // The object number of the event last returned by event_wait.
 int event_menu();
 int event_gadget();
+// The subkind of that event: for a gadget event, GADGET_EVENT_CHANGE or
+// GADGET_EVENT_COMMIT (toolkit/gadgets.h).
+int event_subkind();

@@ -28,6 +28,7 @@ struct GadgetRecord {
     GadgetGeometry geometry{0, 0, 0, 0};
     bool hidden = false;
     bool dying = false;
+    bool quiet = false;              // the program is changing it: post nothing
 };
 
 struct GadgetList {
@@ -49,12 +50,17 @@ GadgetRecord* gadget_record(int number)
     return record->outer ? record : nullptr;
 }
 
-void gadget_post(gpointer data)
+void gadget_post_subkind(gpointer data, int subkind)
 {
     const int number = GPOINTER_TO_INT(data);
     const GadgetRecord* record = gadget_record(number);
-    if (record && !record->dying)
-        event_post(EVENT_GADGET, number, record->window);
+    if (record && !record->dying && !record->quiet)
+        event_post(EVENT_GADGET, number, record->window, subkind);
+}
+
+void gadget_post(gpointer data)
+{
+    gadget_post_subkind(data, GADGET_EVENT_CHANGE);
 }
 
 void on_clicked(GtkWidget*, gpointer data)
@@ -62,10 +68,15 @@ void on_clicked(GtkWidget*, gpointer data)
     gadget_post(data);
 }
 
-gboolean on_focus_change(GtkWidget*, GdkEventFocus*, gpointer data)
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data)
 {
-    gadget_post(data);
+    gadget_post_subkind(data, event->in ? GADGET_EVENT_CHANGE : GADGET_EVENT_COMMIT);
     return FALSE;
+}
+
+void on_entry_activate(GtkEntry*, gpointer data)
+{
+    gadget_post_subkind(data, GADGET_EVENT_COMMIT);
 }
 
 gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer data)
@@ -290,6 +301,7 @@ int string_gadget(int number, int x, int y, int width, int height, const std::st
     if (!record)
         return 0;
     record->outer = record->input = gtk_entry_new();
+    gtk_entry_set_activates_default(GTK_ENTRY(record->input), TRUE);
     gtk_entry_set_text(GTK_ENTRY(record->input), text_to_utf8(text).c_str());
     g_signal_connect(record->input, "changed", G_CALLBACK(on_clicked), GINT_TO_POINTER(number));
     gadget_place(*record);
@@ -309,6 +321,7 @@ int spin_gadget(int number, int x, int y, int width, int height, int minimum, in
     // Typed text is never thrown away: a number outside the range is taken
     // as the nearest end of it, and the text then shows that value.
     gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(record->input), GTK_UPDATE_ALWAYS);
+    gtk_entry_set_activates_default(GTK_ENTRY(record->input), TRUE);
     g_signal_connect(record->input, "value-changed", G_CALLBACK(on_value_changed),
                      GINT_TO_POINTER(number));
     gadget_place(*record);
@@ -348,6 +361,7 @@ int combo_box_gadget(int number, int x, int y, int width, int height, int flags)
         g_signal_connect(entry, "changed", G_CALLBACK(on_clicked), data);
         g_signal_connect(entry, "focus-in-event", G_CALLBACK(on_focus_change), data);
         g_signal_connect(entry, "focus-out-event", G_CALLBACK(on_focus_change), data);
+        g_signal_connect(entry, "activate", G_CALLBACK(on_entry_activate), data);
     } else {
         record->outer = record->input = gtk_combo_box_new_text();
         g_signal_connect(record->input, "changed", G_CALLBACK(on_clicked), data);
@@ -576,6 +590,55 @@ int gadget_text_set_utf8(int number, const std::string& utf8)
     default:
         return 0;
     }
+}
+
+int gadget_text_show(int number, const std::string& text)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    record->quiet = true;
+    const int result = gadget_text_set(number, text);
+    record->quiet = false;
+    return result;
+}
+
+namespace {
+
+// The widget that takes the keyboard focus for the gadget.
+GtkWidget* focus_widget_of(const GadgetRecord& record)
+{
+    if (record.kind == GADGET_COMBO_BOX)
+        if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(record.input)); GTK_IS_ENTRY(entry))
+            return entry;
+    return record.input;
+}
+
+}  // namespace
+
+int gadget_focus_set(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record)
+        return 0;
+    gtk_widget_grab_focus(focus_widget_of(*record));
+    return 1;
+}
+
+int gadget_has_focus(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    return record && gtk_widget_is_focus(focus_widget_of(*record)) ? 1 : 0;
+}
+
+int gadget_default_set(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record || record->kind != GADGET_BUTTON)
+        return 0;
+    gtk_widget_set_can_default(record->input, TRUE);
+    gtk_widget_grab_default(record->input);
+    return 1;
 }
 
 int gadget_hide(int number, int hidden)

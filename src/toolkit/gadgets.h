@@ -27,6 +27,14 @@ enum GadgetKind {
     GADGET_SCROLL_AREA,
 };
 
+// The subkinds of a gadget event: any user action, and for the text field
+// of an editable combo box also its text confirmed, by Return or by the
+// keyboard focus leaving it.
+enum GadgetEventSubkind {
+    GADGET_EVENT_CHANGE = 0,
+    GADGET_EVENT_COMMIT = 1,
+};
+
 // Image gadget flag: a sunken frame around the image.
 constexpr int IMAGE_GADGET_FRAMED = 1;
 // Combo box flag: the text field accepts any text.
@@ -49,13 +57,15 @@ int checkbox_gadget(int number, int x, int y, int width, int height, const std::
 int option_gadget(int number, int x, int y, int width, int height, const std::string& text);
 int text_gadget(int number, int x, int y, int width, int height, const std::string& text,
                 int flags);
-// A one-line text field.
+// A one-line text field. Return in it presses its window's default button
+// (gadget_default_set).
 int string_gadget(int number, int x, int y, int width, int height, const std::string& text);
 // Whole numbers from minimum to maximum. The arrows change the value by 1 and
 // post an event; so does a value set by the program when it changes the
 // shown text, and typed text once it is committed (Return, or the field
 // losing the focus, or the program reading the value). A committed number
 // outside the range becomes the nearest end of it, in the text as well.
+// Return commits the text, then presses the window's default button.
 int spin_gadget(int number, int x, int y, int width, int height, int minimum, int maximum,
                 int flags);
 // A horizontal slider of whole numbers. Moving it posts an event; a value set
@@ -86,12 +96,24 @@ int gadget_painter_set(int number, int width, int height, ImagePainter painter, 
 int gadget_state_get(int number);
 std::string gadget_text_get(int number);
 int gadget_text_set(int number, const std::string& text);
+// As gadget_text_set, without posting an event: what the program shows is
+// no action of the user.
+int gadget_text_show(int number, const std::string& text);
 // As gadget_text_set, for text that is already UTF-8, such as a file name
 // shown the way GLib displays it.
 int gadget_text_set_utf8(int number, const std::string& utf8);
 int gadget_hide(int number, int hidden);
 // The name assistive technologies read for the gadget.
 int gadget_accessible_name_set(int number, const std::string& text);
+// Gives the gadget the keyboard focus (an editable combo box: its text field).
+int gadget_focus_set(int number);
+// 1 when the gadget holds its window's keyboard focus, whether or not that
+// window is the active one.
+int gadget_has_focus(int number);
+// Makes the button its window's default: Return presses it wherever the
+// focus is in that window, except on another button, which Return presses
+// instead.
+int gadget_default_set(int number);
 // Moves the gadget; the size changes only when both values are above 0.
 int gadget_resize(int number, int x, int y, int width, int height);
 

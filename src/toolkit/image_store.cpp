@@ -316,6 +316,26 @@ int image_copy(int source, int target)
     return image_adopt(target, std::move(pixels), width, height);
 }
 
+int image_move(int source, int target)
+{
+    if (!image_record(source) || target < 0)
+        return 0;
+    if (source == target)
+        return 1;
+    if (static_cast<std::size_t>(target) >= slots.size())
+        slots.resize(static_cast<std::size_t>(target) + 1);
+    // Read the source afresh: its record may have moved as the table grew.
+    ImageRecord& from = slots[static_cast<std::size_t>(source)];
+    if (drawing_slot == source)
+        drawing_end();
+    ImageRecord& to = slots[static_cast<std::size_t>(target)];
+    record_release(to);
+    to = from;
+    to.stamp = stamp_next();
+    from = ImageRecord{};
+    return 1;
+}
+
 int image_share(int source, int target)
 {
     const ImageRecord* from = image_record(source);

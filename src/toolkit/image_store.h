@@ -21,6 +21,9 @@ enum ImageSlot {
     VIEW_IMAGE = 1,
     PREVIEW_IMAGE = 2,
     PREVIEW_SOURCE_IMAGE = 3,
+    // Where a file is loaded before it replaces the working image, so that
+    // a load that fails leaves the working image as it was.
+    LOAD_IMAGE = 4,
 };
 
 // Widths and heights are signed 16-bit values in the store.
@@ -55,6 +58,11 @@ void image_store_shutdown();
 int image_is_valid(int slot);
 void image_free(int slot);
 int image_copy(int source, int target);
+// Hands source's image to target without copying it: target's old image is
+// released, source is left empty and target gets a new stamp. Slots that
+// showed target's old pixels (image_share) keep showing them. 0 when source
+// is empty (target is then left alone).
+int image_move(int source, int target);
 // Makes target show source's pixels without copying them: the same size,
 // the same pixels and the same display handle, at no cost in memory. Until
 // one of the two gets a new image or is released, the target shows the

@@ -1,5 +1,6 @@
 #include "toolkit/windows.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <vector>
@@ -47,6 +48,15 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
     if (WindowRecord* record = window_record(number); record && !record->disabled)
         event_post(EVENT_CLOSE_WINDOW, number, number);
     return TRUE;  // the program decides when a window goes
+}
+
+// Runs after the window has offered the key to the widget with the focus.
+gboolean on_escape(GtkWidget* widget, GdkEventKey* event, gpointer data)
+{
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (event->keyval != GDK_Escape || modifiers)
+        return FALSE;
+    return on_delete(widget, nullptr, data);
 }
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
@@ -193,6 +203,16 @@ int window_close(int number)
     *record = WindowRecord{};
     gtk_widget_destroy(window);
     event_queue_drop_window(number);
+    return 1;
+}
+
+int window_close_on_escape(int number)
+{
+    WindowRecord* record = window_record(number);
+    if (!record)
+        return 0;
+    g_signal_connect_after(record->window, "key-press-event", G_CALLBACK(on_escape),
+                           number_data(number));
     return 1;
 }
 

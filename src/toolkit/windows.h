@@ -35,6 +35,9 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
                 int flags, GtkWidget* parent);
 // Destroys the window with its gadgets and menu bar and drops its queued events.
 int window_close(int number);
+// Escape, when the widget with the focus has no use for it, posts the
+// window's close event, as the close button does.
+int window_close_on_escape(int number);
 int window_exists(int number);
 GtkWidget* window_handle(int number);
 int window_set_title(int number, const std::string& title);

@@ -1,11 +1,13 @@
 #include "app_fixture.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/object_numbers.h"
 #include "app/program.h"
+#include "support/gtk_test_support.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
@@ -74,7 +76,30 @@ void EditorTest::type_into_zoom_box(const std::string& utf8)
 {
     GtkWidget* combo = gadget_widget(ZOOM_COMBO);
     ASSERT_NE(combo, nullptr);
-    gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), utf8.c_str());
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
+    focus_main_window();
+    gtk_widget_grab_focus(entry);
+    run_until_idle();
+    gtk_entry_set_text(GTK_ENTRY(entry), utf8.c_str());
+    run_until_idle();
+}
+
+void EditorTest::focus_main_window()
+{
+    GtkWindow* window = GTK_WINDOW(window_handle(MAIN_WINDOW));
+    int tries = 0;
+    run_until([&] {
+        if (gtk_window_has_toplevel_focus(window))
+            return true;
+        if (tries++ % 50 == 0)
+            gtk_window_present(window);
+        return false;
+    }, "the main window to have the keyboard focus");
+}
+
+void EditorTest::press_return()
+{
+    key_send(window_handle(MAIN_WINDOW), GDK_Return);
     run_until_idle();
 }
 

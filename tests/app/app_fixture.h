@@ -22,8 +22,15 @@ protected:
     void load_uniform_image(int width, int height, unsigned colour);
     // Activates the real menu item widget, then lets the loop handle it.
     void choose_menu_item(int item);
-    // Sets the zoom box's text as typing it would, then lets the loop handle it.
+    // Gives the zoom box the keyboard focus and sets its text as typing it
+    // would, then lets the loop handle it.
     void type_into_zoom_box(const std::string& utf8);
+    // Waits until the main window has the keyboard focus, asking the window
+    // manager for it as a click would: keys and focus changes reach its
+    // gadgets as they reach them for a user.
+    void focus_main_window();
+    // Presses Return in the main window, then lets the loop handle it.
+    void press_return();
 
     static std::string menu_item_label(int item);  // UTF-8, as GTK shows it
     static bool menu_item_sensitive(int item);

@@ -49,6 +49,8 @@ TEST_F(CorporaInTheEditor, EveryFileIsShownOrRefusedWithTheErrorBox)
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         current_path = file;
+        // A refused file leaves the picture before it in place: start empty.
+        image_free(WORK_IMAGE);
         ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
         gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
         run_until_idle();

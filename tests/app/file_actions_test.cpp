@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -142,6 +143,39 @@ TEST_F(FileActions, CancelKeepsTheImageButForgetsThePath)
     EXPECT_EQ(image_width(WORK_IMAGE), 3);
 }
 
+// What a failed open or reset must leave alone: the edited picture (the
+// store gives a slot a new stamp on every change), its path, the zoom, what
+// the zoom box shows and the commands on offer.
+struct EditorState {
+    std::uint64_t stamp;
+    Bytes pixels;
+    std::string path;
+    float zoom;
+    std::string zoom_box;
+    bool save_offered;
+    bool bottom_row_shown;
+
+    static EditorState now()
+    {
+        const std::uint8_t* p = image_pixels_read(WORK_IMAGE);
+        const std::size_t size = static_cast<std::size_t>(image_width(WORK_IMAGE)) * image_height(WORK_IMAGE) * 3;
+        return EditorState{image_stamp(WORK_IMAGE),
+                           p ? Bytes(p, p + size) : Bytes(),
+                           current_path,
+                           zoom_percent,
+                           gadget_text_get(ZOOM_COMBO),
+                           gtk_widget_is_sensitive(menu_item_widget(MAIN_MENU, MENU_SAVE)) != 0,
+                           !gadget_is_hidden(RESET_BUTTON) && !gadget_is_hidden(INFO_BUTTON) &&
+                               !gadget_is_hidden(ZOOM_COMBO)};
+    }
+    bool operator==(const EditorState& o) const
+    {
+        return stamp == o.stamp && pixels == o.pixels && path == o.path && zoom == o.zoom &&
+               zoom_box == o.zoom_box && save_offered == o.save_offered &&
+               bottom_row_shown == o.bottom_row_shown;
+    }
+};
+
 TEST_F(FileActions, FailedLoadsSayWhichActionFailed)
 {
     write_file(path("small.bmp"), small_bmp());
@@ -165,60 +199,66 @@ TEST_F(FileActions, FailedLoadsSayWhichActionFailed)
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[1].title, c.title);
         EXPECT_EQ(seen[1].text, c.text);
-        EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
-        EXPECT_FALSE(gtk_widget_is_sensitive(menu_item_widget(MAIN_MENU, MENU_SAVE)));
-        EXPECT_TRUE(gadget_is_hidden(RESET_BUTTON));
+        EXPECT_EQ(image_width(WORK_IMAGE), 3);
     }
 }
 
-// A named pipe looks like any file in the chooser; opening it for reading
-// would wait for a writer that never comes. Open and reset refuse it at once.
-TEST_F(FileActions, NamedPipeIsRefusedWithoutWaiting)
+// The user has edited and zoomed a picture, then an open or a reset fails:
+// the error box, and nothing else changes. Each case starts from a fresh
+// edit of the picture.
+TEST_F(FileActions, FailedOpenOrResetChangesNothing)
 {
-    write_file(path("small.bmp"), small_bmp());
-    ASSERT_EQ(mkfifo(path("photo.png").c_str(), 0600), 0);
-    const HangGuard guard(30, "loading a named pipe");
-    open(path("small.bmp"));
-    ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
-    const auto seen = open(path("photo.png"), {{ModalKind::MESSAGE_BOX, ""}});
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text, "Couldn't load the image-- open");
-    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
-
-    // The file opened last becomes a pipe before Reset.
-    open(path("small.bmp"));
-    ASSERT_EQ(image_is_valid(WORK_IMAGE), 1);
-    ASSERT_EQ(rename(path("photo.png").c_str(), path("small.bmp").c_str()), 0);
-    const auto reset_seen = reset({{ModalKind::MESSAGE_BOX, ""}});
-    ASSERT_EQ(reset_seen.size(), 1u);
-    EXPECT_EQ(reset_seen[0].text, "Couldn't load the image-- reset");
-    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
-}
-
-// A picture needing more memory than the editor can get is refused with the
-// same box, before its pixels are allocated.
-TEST_F(FileActions, PictureBeyondTheMemoryLeftIsRefused)
-{
-    write_file(path("small.bmp"), small_bmp());
-    load_memory_limit_set(17);  // 3 x 2 pixels of 3 bytes take 18
-    const auto refused = open(path("small.bmp"), {{ModalKind::MESSAGE_BOX, ""}});
-    load_memory_limit_set(0);
-    ASSERT_EQ(refused.size(), 2u);
-    EXPECT_EQ(refused[1].text, "Couldn't load the image-- open");
-    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
-    EXPECT_EQ(open(path("small.bmp")).size(), 1u);
+    struct FailureCase {
+        const char* what;
+        bool reset;
+        std::function<void(const std::string& opened)> before;  // breaks the load
+        const char* chosen;                                     // open: the file chosen
+        const char* text;
+    };
+    auto garbage = [this](const std::string&) { write_file(path("notes.png"), Bytes{'h', 'i'}); };
+    auto empty = [this](const std::string&) { write_file(path("empty.jpg"), Bytes()); };
+    auto pipe = [this](const std::string&) { ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0); };
+    auto tight_memory = [](const std::string&) { load_memory_limit_set(17); };
+    auto opened_gone = [](const std::string& opened) { unlink(opened.c_str()); };
+    auto opened_garbage = [](const std::string& opened) { write_file(opened, Bytes{'B', 'M', 1}); };
+    const FailureCase cases[] = {
+        {"a file that is no picture", false, garbage, "notes.png", "Couldn't load the image-- open"},
+        {"an empty file", false, empty, "empty.jpg", "Couldn't load the image-- open"},
+        {"a named pipe", false, pipe, "pipe.png", "Couldn't load the image-- open"},
+        {"a picture beyond the memory left", false, tight_memory, "other.bmp",
+         "Couldn't load the image-- open"},
+        {"reset after the file went", true, opened_gone, nullptr, "Couldn't load the image-- reset"},
+        {"reset after the file was spoilt", true, opened_garbage, nullptr,
+         "Couldn't load the image-- reset"},
+    };
+    const HangGuard guard(60, "a failed open");
+    int round = 0;
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string opened = path("small" + std::to_string(++round) + ".bmp");
+        write_file(opened, small_bmp());
+        write_file(path("other.bmp"), small_bmp());
+        open(opened);
+        ASSERT_EQ(current_path, opened);
+        choose_menu_item(MENU_SEPIA);
+        choose_menu_item(MENU_ZOOM_150);
+        const EditorState before = EditorState::now();
+        ASSERT_EQ(before.zoom_box, "150");
+        c.before(opened);
+        const auto seen = c.reset ? reset({{ModalKind::MESSAGE_BOX, ""}})
+                                  : open(path(c.chosen), {{ModalKind::MESSAGE_BOX, ""}});
+        load_memory_limit_set(0);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().text, c.text);
+        run_until_idle();
+        EXPECT_TRUE(EditorState::now() == before);
+        EXPECT_EQ(image_handle(VIEW_IMAGE), image_handle(WORK_IMAGE)) << "the view shows the edited picture";
+    }
+    // And the next open that works replaces the picture as before.
+    open(path("other.bmp"));
+    EXPECT_EQ(current_path, path("other.bmp"));
     EXPECT_EQ(image_width(WORK_IMAGE), 3);
-}
-
-TEST_F(FileActions, ResetAfterTheFileWentEmptiesTheImage)
-{
-    write_file(path("small.bmp"), small_bmp());
-    open(path("small.bmp"));
-    unlink(path("small.bmp").c_str());
-    const auto seen = reset({{ModalKind::MESSAGE_BOX, ""}});
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "Couldn't load the image-- reset");
-    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+    EXPECT_EQ(image_is_valid(LOAD_IMAGE), 0);
 }
 
 TEST(PathExtension, FollowsTheNameRules)

@@ -136,6 +136,8 @@ TEST_F(LanguageSwitch, ChoosingTheMarkedLanguageDoesNothing)
 
 using Zoom = EditorTest;
 
+// The box keeps what is typed while it is typed; Return shows the zoom in
+// effect, which for a zoom the view cannot show is the 100 % it shows.
 TEST_F(Zoom, TypedTextFollowsTheNumberRules)
 {
     load_uniform_image(200, 100, 0x405060);
@@ -144,29 +146,63 @@ TEST_F(Zoom, TypedTextFollowsTheNumberRules)
         float zoom;
         int marked_item;  // 0: none
         int view_width;
+        const char* box;  // after Return
     };
     const ZoomCase cases[] = {
-        {"33", 33, 0, 66},
-        {"150%", 150, MENU_ZOOM_150, 300},
-        {" 75", 75, MENU_ZOOM_75, 150},
-        {"$64", 100, MENU_ZOOM_100, 200},
-        {"", 0, 0, 200},  // a view size of 0 shows the image unscaled
-        {"abc", 0, 0, 200},
-        {"-50", -50, 0, 200},
+        {"33", 33, 0, 66, "33"},
+        {"150%", 150, MENU_ZOOM_150, 300, "150"},
+        {" 75", 75, MENU_ZOOM_75, 150, "75"},
+        {"$64", 100, MENU_ZOOM_100, 200, "100"},
+        {"", 0, 0, 200, "100"},  // a view size of 0 shows the image unscaled
+        {"abc", 0, 0, 200, "100"},
+        {"-50", -50, 0, 200, "100"},
+        // 32767 / 200 % wide still shows; one more percent does not.
+        {"16383", 16383, 0, 32766, "16383"},
+        {"16384", 16384, 0, 200, "100"},
         // Far beyond what the view can show: held at the limit, where the
         // image shows unscaled as before, and the next zoom still works.
-        {"2147483647", ZOOM_PERCENT_LIMIT, 0, 200},
-        {"150", 150, MENU_ZOOM_150, 300},
-        {"-2147483648", -ZOOM_PERCENT_LIMIT, 0, 200},
+        {"2147483647", ZOOM_PERCENT_LIMIT, 0, 200, "100"},
+        {"150", 150, MENU_ZOOM_150, 300, "150"},
+        {"-2147483648", -ZOOM_PERCENT_LIMIT, 0, 200, "100"},
     };
     for (const ZoomCase& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
         type_into_zoom_box(c.text);
-        EXPECT_EQ(zoom_percent, c.zoom) << "text \"" << c.text << "\"";
+        EXPECT_EQ(zoom_percent, c.zoom);
         for (const ZoomFactor& factor : ZOOM_FACTORS)
             EXPECT_EQ(menu_item_shows_mark(factor.item), factor.item == c.marked_item)
-                << "text \"" << c.text << "\", item " << factor.item;
-        EXPECT_EQ(shown_size().width, c.view_width) << "text \"" << c.text << "\"";
+                << "item " << factor.item;
+        EXPECT_EQ(shown_size().width, c.view_width);
+        EXPECT_EQ(gadget_text_get(ZOOM_COMBO), c.text) << "while typing";
+        press_return();
+        EXPECT_EQ(gadget_text_get(ZOOM_COMBO), c.box) << "after Return";
+        EXPECT_EQ(zoom_percent, c.zoom) << "after Return";
+        EXPECT_EQ(shown_size().width, c.view_width) << "after Return";
     }
+}
+
+// Leaving the box confirms what was typed as Return does; a zoom from the
+// menu shows in the box at once, wherever the keyboard focus is.
+TEST_F(Zoom, BoxShowsTheZoomInEffectAfterEveryChange)
+{
+    load_uniform_image(1000, 10, 0x405060);
+    type_into_zoom_box("5000");
+    ASSERT_EQ(shown_size().width, 1000) << "5000 % of 1000 pixels cannot be shown";
+    gadget_focus_set(VIEW_GADGET);
+    run_until_idle();
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
+    EXPECT_EQ(zoom_percent, 5000.0f);
+
+    type_into_zoom_box("30");
+    for (const ZoomFactor& factor : ZOOM_FACTORS) {
+        choose_menu_item(factor.item);
+        EXPECT_EQ(gadget_text_get(ZOOM_COMBO), std::to_string(factor.percent));
+        EXPECT_EQ(shown_size().width, 10 * factor.percent);
+    }
+    // A picture that the zoom cannot show: the box follows what is shown.
+    load_uniform_image(20000, 10, 0x405060);
+    EXPECT_EQ(shown_size().width, 20000);
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "100");
 }
 
 TEST_F(Zoom, MenuMarksFollowTheZoom)

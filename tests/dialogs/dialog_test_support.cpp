@@ -27,8 +27,9 @@ GtkWidget* widget_of(int number)
 
 // Runs the steps on a timer. A second timer watches: when a step has not
 // finished in time (or something blocks the first timer, such as a loop
-// nested inside a step), it fails the test and keeps sending the dialog
-// close events until it ends.
+// nested inside a step), or the dialog is still open long after the last
+// step, it fails the test and keeps sending the dialog close events until
+// it ends.
 class DialogDriver {
 public:
     explicit DialogDriver(std::vector<DialogStep> steps) : steps_(std::move(steps))
@@ -76,9 +77,12 @@ private:
 
     void watch()
     {
-        if (!gave_up_ && next_ < steps_.size() &&
-            g_get_monotonic_time() - step_start_ > STEP_TIMEOUT)
+        const bool late = g_get_monotonic_time() - step_start_ > STEP_TIMEOUT;
+        if (!gave_up_ && next_ < steps_.size() && late)
             give_up("timed out");
+        // A script ends the dialog: one still open long after it failed to.
+        if (!gave_up_ && next_ >= steps_.size() && late && window_exists(EDIT_WINDOW))
+            give_up("the dialog is still open after its script");
         if (gave_up_)
             event_post(EVENT_CLOSE_WINDOW, EDIT_WINDOW, EDIT_WINDOW);
     }
@@ -141,10 +145,11 @@ void spin_type(int number, const std::string& text)
         gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
 }
 
+// What the field does as the focus leaves it (Return would also press OK).
 void spin_commit(int number)
 {
     if (GtkWidget* widget = widget_of(number))
-        gtk_widget_activate(widget);
+        gtk_spin_button_update(GTK_SPIN_BUTTON(widget));
 }
 
 void string_type(int number, const std::string& text)

@@ -26,7 +26,7 @@ DialogStep window_size_is(int window, int width, int height);
 void trackbar_move(int number, int value);        // as dragging it would
 void spin_arrow(int number, bool up);             // one click on an arrow
 void spin_type(int number, const std::string& text);  // typed, not yet committed
-void spin_commit(int number);                     // Return in the field
+void spin_commit(int number);                     // the field left: its text committed
 void string_type(int number, const std::string& text);
 void option_select(int number);
 void button_click(int number);

@@ -158,7 +158,8 @@ TEST_F(ToneDialogs, CloseButtonChangesNothing)
     EXPECT_TRUE(widget_sensitive(MAIN_WINDOW));
 }
 
-// Typed text counts as soon as it is committed (Return, leaving the field)
+// Typed text counts as soon as it is committed (leaving the field; Return
+// also presses OK)
 // or read: the track bar follows it, Preview and OK apply it.
 TEST_F(ToneDialogs, TypedAmountIsWhatPreviewAndOkApply)
 {
@@ -197,8 +198,8 @@ struct TypedCase {
 };
 
 // A typed amount outside the range becomes the nearest end of it, both on
-// screen and in what is applied; the first of each mode is committed with
-// Return, the second by Preview, the third by OK.
+// screen and in what is applied; the first of each mode is committed by
+// leaving the field, the second by Preview, the third by OK.
 const TypedCase TYPED_CASES[] = {
     {EDIT_BRIGHTNESS, VALUE_SPIN, BRIGHTNESS_TRACKBAR, "300", 255},
     {EDIT_BRIGHTNESS, VALUE_SPIN, BRIGHTNESS_TRACKBAR, "-1000", -255},

@@ -151,6 +151,42 @@ TEST_F(ImageStore, SharedPixelsChangeOnlyThroughTheSource)
     EXPECT_EQ(image_is_valid(VIEW_IMAGE), 1) << "an empty source leaves the target alone";
 }
 
+// A move hands over the very pixels, no copy; what showed the target's old
+// image keeps showing it, and the emptied source is an empty slot.
+TEST_F(ImageStore, MoveHandsOverThePixelsWithoutACopy)
+{
+    const std::uint8_t old_pixels[] = {9, 8, 7, 6, 5, 4};
+    ASSERT_EQ(image_create(WORK_IMAGE, 2, 1), 1);
+    std::memcpy(image_pixels(WORK_IMAGE), old_pixels, sizeof old_pixels);
+    ASSERT_EQ(image_share(WORK_IMAGE, VIEW_IMAGE), 1);
+    ASSERT_EQ(image_create(LOAD_IMAGE, 3, 2), 1);
+    const std::uint8_t* moved = image_pixels_read(LOAD_IMAGE);
+    GdkPixbuf* handle = image_handle(LOAD_IMAGE);
+    const std::uint64_t stamps[] = {image_stamp(WORK_IMAGE), image_stamp(LOAD_IMAGE)};
+
+    ASSERT_EQ(image_move(LOAD_IMAGE, WORK_IMAGE), 1);
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE), moved);
+    EXPECT_EQ(image_handle(WORK_IMAGE), handle);
+    EXPECT_EQ(image_width(WORK_IMAGE), 3);
+    EXPECT_EQ(image_height(WORK_IMAGE), 2);
+    for (std::uint64_t stamp : stamps)
+        EXPECT_NE(image_stamp(WORK_IMAGE), stamp);
+    EXPECT_EQ(image_is_valid(LOAD_IMAGE), 0);
+    EXPECT_EQ(image_stamp(LOAD_IMAGE), 0u);
+    ASSERT_EQ(image_width(VIEW_IMAGE), 2);
+    EXPECT_EQ(std::memcmp(image_pixels_read(VIEW_IMAGE), old_pixels, sizeof old_pixels), 0);
+
+    // From an empty slot nothing moves and the target stays as it is.
+    EXPECT_EQ(image_move(LOAD_IMAGE, WORK_IMAGE), 0);
+    EXPECT_EQ(image_handle(WORK_IMAGE), handle);
+    EXPECT_EQ(image_move(WORK_IMAGE, WORK_IMAGE), 1);
+    EXPECT_EQ(image_handle(WORK_IMAGE), handle);
+    // Into a slot beyond the table.
+    ASSERT_EQ(image_move(WORK_IMAGE, 40), 1);
+    EXPECT_EQ(image_handle(40), handle);
+    EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
+}
+
 TEST_F(ImageStore, SlotsGrowOnDemand)
 {
     EXPECT_EQ(image_create(40, 2, 3), 1);

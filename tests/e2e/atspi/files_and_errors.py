@@ -150,17 +150,18 @@ def main(binary, work):
         check_bmp(saved, other)
         check_info(editor, path, other.width, other.height)
 
-        # Reset after the file is gone: the box, then no image.
+        # Reset after the file is gone: the box, and the picture stays with
+        # every command that works on it.
         os.remove(path)
         editor.main_gadget("push button", "Reset").doActionNamed("click")
         text = editor.box("Error")
         if text != "Couldn't load the image-- reset":
             raise Failure("Reset of a deleted file gave the message %r" % text)
-        editor.wait("the commands to be greyed out without an image", lambda: not is_sensitive(
-            editor.menu_entry(("File", "Save  Ctrl + S"))))
-        if is_showing(editor.main_gadget("push button", "Info")):
-            raise Failure("Info is still shown with no image")
         editor.settled()
+        if not is_sensitive(editor.menu_entry(("File", "Save  Ctrl + S"))):
+            raise Failure("Save is greyed out after a failed Reset")
+        if not is_showing(editor.main_gadget("push button", "Info")):
+            raise Failure("Info is gone after a failed Reset")
 
         for language, menu, chooser, title, message in OPEN_ERRORS:
             if language != "English":
