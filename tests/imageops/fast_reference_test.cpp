@@ -72,7 +72,10 @@ void operation_apply(const SlotOperation& op, int slot, bool reference)
                   : filter_rgb_shift(slot, a[0], a[1], a[2]);
         break;
     case MIRROR_ROTATE:
-        reference ? mirror_rotate_reference(slot, a[0]) : mirror_rotate(slot, a[0]);
+        if (reference)
+            mirror_rotate_reference(slot, a[0]);
+        else
+            mirror_rotate(slot, a[0]);
         break;
     }
 }
