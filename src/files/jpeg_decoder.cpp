@@ -205,7 +205,7 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     const long long height = s->info.output_height;
     if (s->info.out_color_components != (s->cmyk ? 4 : 3) || !decoder_size_is_acceptable(width, height))
         return false;
-    // What is left beside the decode buffer and the view; the library's
+    // What is left beside the decode buffer; the library's
     // working memory (never none) must fit in it, and the library checks
     // its large arrays against it too.
     const std::uint64_t for_library = load_memory_for_library(width, height, PROBE_RGB24);
