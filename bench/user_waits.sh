@@ -116,10 +116,11 @@ field() { # X Y TEXT: replaces the text of the field at X, Y
   echo "type $3"
   echo "keys Tab"
 }
-tone_dialog() { # ITEM TITLE
+tone_dialog() { # ITEM TITLE: the dialog open, laid out and idle before a click
   edit_menu "$1"
   echo "keys Return"
   echo "focus $2"
+  echo "sync"
 }
 # action_steps ACTION W H LABEL: one run of the action on a W x H picture.
 action_steps() {
