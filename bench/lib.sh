@@ -53,6 +53,11 @@ bench_display() {
   for _ in $(seq 300); do [ -s "$1/display" ] && break; sleep 0.1; done
   [ -s "$1/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$1/display")"
+  # A client must get in before the figures start: another server started
+  # at the same moment can still take the number away.
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "Xvfb on $DISPLAY takes no clients" >&2
+  exit 1
 }
 
 bench_photo() { "$bench_bin/imageops_bench" --write-ppm "$1" "$2" "$3"; }

@@ -8,8 +8,10 @@
 # the parts in turn:
 #   user_waits.sh        what the user waits for: the real editor driven
 #                        through X, each action against its reference, at
-#                        6, 24 and 96 megapixels and a 64-megapixel grey JPEG
-#   startup_idle.sh      start-up against a minimal GTK 2 window; idle CPU
+#                        6, 24 and 96 megapixels and a 64-megapixel grey JPEG;
+#                        the start-up against a plain GTK 2 program that
+#                        builds the same window
+#   idle_cpu.sh          the editor's CPU use while idle
 #   imageops_vs_peers.sh the image operations beside ImageMagick and vips,
 #                        against a memcpy of the image; the zoom to 200 %
 #   open_vs_djpeg.sh     opening a 24 MP JPEG against djpeg; its memory
@@ -43,7 +45,7 @@ bench_on_exit 'rm -f "$about"'
 
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for part in user_waits startup_idle imageops_vs_peers open_vs_djpeg save_vs_peers; do
+for part in user_waits idle_cpu imageops_vs_peers open_vs_djpeg save_vs_peers; do
   "$bench_root/bench/$part.sh"
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -424,12 +424,23 @@ static long status_kb(const char* field)
     return value;
 }
 
+/* Ends the program: SIGTERM, and SIGKILL if it is still there after the
+ * limit. */
 static void quit(void)
 {
     if (child <= 0)
         return;
     kill(child, SIGTERM);
-    waitpid(child, NULL, 0);
+    const double limit = now_ms() + WAIT_LIMIT_MS;
+    while (waitpid(child, NULL, WNOHANG) != child) {
+        if (now_ms() > limit) {
+            kill(child, SIGKILL);
+            waitpid(child, NULL, 0);
+            child = -1;
+            die("the program did not end");
+        }
+        usleep(10000);
+    }
     child = -1;
 }
 

@@ -6,8 +6,11 @@
 # _NET_WM_PING again. Beside each action, in the same run and on the same
 # pinned core, what it is measured against: djpeg for an open, vips for the
 # resize (its start-up and file input and output subtracted), a memcpy of
-# the image for the operations on every pixel, a plain GTK 2 program that
-# builds the same window (bench/editor_window_floor.c) for the start-up.
+# the image for the operations on every pixel (measured right before and
+# right after the action's runs, the mean of the two medians, since the
+# floor drifts as the machine's memory does), a plain GTK 2 program that
+# builds the same window (bench/editor_window_floor.c) for the start-up:
+# the one start-up figure of the benchmarks.
 #
 # An open is timed from the Return in the file chooser; the chooser itself
 # takes a while after Return before it hands over the name, which the
@@ -113,10 +116,11 @@ field() { # X Y TEXT: replaces the text of the field at X, Y
   echo "type $3"
   echo "keys Tab"
 }
-tone_dialog() { # ITEM TITLE
+tone_dialog() { # ITEM TITLE: the dialog open, laid out and idle before a click
   edit_menu "$1"
   echo "keys Return"
   echo "focus $2"
+  echo "sync"
 }
 # action_steps ACTION W H LABEL: one run of the action on a W x H picture.
 action_steps() {
@@ -160,7 +164,7 @@ drive() {
 # figures LABEL FILE: the times of the lines LABEL N in order, one a line.
 figures() { awk -v l="$1" '$1 == l { print $2 }' "$2"; }
 first() { head -1; }
-# net_median / net_first: the median / first of the times less a constant.
+# first: the first of the times; less D: every time less D.
 less() { awk -v d="$1" '{ printf "%.3f\n", $1 - d }'; }
 
 declare -A action_names=([brightness]="Brightness +10" [contrast]="Contrast 50" \
@@ -168,11 +172,8 @@ declare -A action_names=([brightness]="Brightness +10" [contrast]="Contrast 50" 
   [turn]="quarter turn clockwise")
 read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom}"
 wanted() { [[ " ${actions[*]} " == *" $1 "* ]]; }
-declare -A memcpy_ms
-for mp in $sizes; do
-  read -r w h < <(side "$mp")
-  memcpy_ms[$mp]=$(pinned "$bench_bin/memcpy_floor" "$w" "$h" "$((runs * 2 + 1))")
-done
+# memcpy_beside W H: the memcpy floor of a W x H picture on the core, now.
+memcpy_beside() { pinned "$bench_bin/memcpy_floor" "$1" "$2" "$((runs * 2 + 1))"; }
 
 # Start-up, both programs in turn, a fresh process each time.
 if wanted start; then
@@ -258,7 +259,10 @@ for mp in $sizes; do
       done
       echo "quit"
     } >"$work/steps"
+    memcpy_before=$(memcpy_beside "$w" "$h")
     drive "$work/steps" "$work/out" || continue
+    memcpy_after=$(memcpy_beside "$w" "$h")
+    memcpy_ms=$(awk -v a="$memcpy_before" -v b="$memcpy_after" 'BEGIN { printf "%.3f\n", (a + b) / 2 }')
     case $action in
       zoom)
         paste <(figures zoom-there "$work/out") <(figures zoom-back "$work/out") |
@@ -277,7 +281,8 @@ for mp in $sizes; do
         goal="floor<=2"
         [ "$action" = turn ] && goal="floor<=3"
         user_row "${action_names[$action]}" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
-          "memcpy of the image" "${memcpy_ms[$mp]}" "$goal" "" ;;
+          "memcpy of the image" "$memcpy_ms" "$goal" \
+          "memcpy $memcpy_before ms before the runs, $memcpy_after ms after" ;;
     esac
   done
 done

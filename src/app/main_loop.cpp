@@ -216,8 +216,8 @@ int main_loop_pass(int wait_ms)
 
 void main_loop()
 {
-    // Passes without an event change nothing, so the wait may block inside
-    // GTK until something happens instead of polling every 2 milliseconds.
+    // Passes without an event change nothing, so the wait blocks inside
+    // GTK until something happens.
     while (main_loop_pass(EVENT_WAIT_FOREVER) != EVENT_CLOSE_WINDOW) {
     }
 }

@@ -252,21 +252,27 @@ void turn_pixels(const Turn& turn)
 
 }  // namespace
 
-void mirror_rotate(int slot, int mode)
+bool mirror_rotate(int slot, int mode)
 {
     const int w = image_width(slot);
     const int h = image_height(slot);
     if (!image_is_valid(slot))
-        return;
+        return false;
     switch (mode) {
-    case MIRROR_LEFT_RIGHT:
-        mirror_left_right_rows(image_pixels(slot), w, h);
-        return;
+    case MIRROR_LEFT_RIGHT: {
+        std::uint8_t* pixels = image_pixels(slot);
+        if (!pixels)
+            return false;
+        mirror_left_right_rows(pixels, w, h);
+        return true;
+    }
     case MIRROR_TOP_BOTTOM: {
         const std::unique_ptr<std::uint8_t[]> spare(new (std::nothrow) std::uint8_t[row_bytes(w)]);
-        if (spare)
-            mirror_top_bottom_rows(image_pixels(slot), w, h, spare.get());
-        return;
+        std::uint8_t* pixels = spare ? image_pixels(slot) : nullptr;
+        if (!pixels)
+            return false;
+        mirror_top_bottom_rows(pixels, w, h, spare.get());
+        return true;
     }
     case ROTATE_CLOCKWISE:
     case ROTATE_COUNTER_CLOCKWISE: {
@@ -274,13 +280,12 @@ void mirror_rotate(int slot, int mode)
         // replaces the slot directly.
         PixelBuffer target = pixel_buffer_allocate(h, w);
         if (!target)
-            return;
+            return false;
         turn_pixels(Turn{image_pixels_read(slot), w, h, target.get(), mode == ROTATE_CLOCKWISE});
-        image_adopt(slot, std::move(target), h, w);
-        return;
+        return image_adopt(slot, std::move(target), h, w) == 1;
     }
     default:
-        return;
+        return false;
     }
 }
 

@@ -8,9 +8,11 @@ enum MirrorRotateMode {
     ROTATE_COUNTER_CLOCKWISE = 3,  // new (x, y) = old (W - 1 - y, x), H x W
 };
 
-// Rearranges the slot's pixels by mode; no colour changes. Any other mode, an
-// empty slot, or memory running out for a turn leaves the slot as it was.
-void mirror_rotate(int slot, int mode);
+// Rearranges the slot's pixels by mode; no colour changes. False, with the
+// slot as it was, for any other mode, an empty slot, or memory running out
+// (for a turn, a spare row, or the private copy of a slot that shares
+// another's pixels).
+bool mirror_rotate(int slot, int mode);
 // The mappings above taken literally: a working copy of every pixel, then
 // one write per pixel through a drawing; mirror_rotate must give the same image.
 void mirror_rotate_reference(int slot, int mode);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "imageops/resample_smooth_rows.h"
+#include "imageops/row_ring.h"
 #include "imageops/simd_level.h"
 #include "toolkit/image_store.h"
 
@@ -160,20 +161,20 @@ private:
         const std::unique_ptr<std::uint8_t[]> spare = array_allocate<std::uint8_t>(bytes);
         if (!ring || !spare)
             return false;
+        RowRing held(ring_rows);
         const auto slot = [&](int row) {
-            return ring.get() + static_cast<std::size_t>(row % ring_rows) * bytes;
+            return ring.get() + static_cast<std::size_t>(held.slot(row)) * bytes;
         };
-        int made = 0;
         for (int i = 0; i < new_h_;) {
             const int last = vertical_partner(i);
             const int first = down_.first[i];
             const int end = entry_end(down_, last);
             // The kernel is 0 at 8/7 as well as from 2 on, so trimming can
-            // make first step back a little; rows gone from the ring by then
-            // are made afresh.
-            if (first < made - ring_rows)
-                made = first;
-            while (made < end) {
+            // make first step back a little; rows the ring no longer holds
+            // by then are made afresh.
+            held.need_from(first);
+            while (held.made() < end) {
+                const int made = held.made();
                 RowBlock block;
                 block.rows = std::min(4, old_h_ - made);
                 for (int j = 0; j < 4; ++j) {
@@ -182,7 +183,7 @@ private:
                     block.out[j] = j < block.rows ? slot(made + j) : spare.get();
                 }
                 horizontal_block(block);
-                made += block.rows;
+                held.advance(block.rows);
             }
             for (int t = 0; t < end - first; ++t)
                 tap_rows_[t] = slot(first + t);

@@ -33,12 +33,12 @@ int detect_level()
     __builtin_cpu_init();
 #endif
     int best = SIMD_PLAIN;
-    while (best < SIMD_AVX512 && simd_features_missing(best + 1).empty())
+    while (best < SIMD_LEVEL_HIGHEST && simd_features_missing(best + 1).empty())
         ++best;
     return best;
 }
 
-int level_limit = SIMD_AVX512;
+int level_limit = SIMD_LEVEL_HIGHEST;
 
 }  // namespace
 

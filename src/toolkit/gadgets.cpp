@@ -116,18 +116,24 @@ alignas(64) std::uint8_t paint_band[PAINT_BAND_BYTES];
 void picture_paint(GdkDrawable* drawable, GdkGC* gc, const GadgetRecord& record,
                    const GdkRectangle& area)
 {
-    // The widest picture's row (32767 pixels) fits the band ten times over.
-    const std::size_t stride = static_cast<std::size_t>(area.width) * 3;
+    // Whole rows of the exposed area where a band holds one (a picture row
+    // of 32767 pixels fits ten times), else each row in parts.
+    const int band_width = std::min(area.width, static_cast<int>(PAINT_BAND_BYTES / 3));
+    const std::size_t stride = static_cast<std::size_t>(band_width) * 3;
     const int band_rows = static_cast<int>(PAINT_BAND_BYTES / stride);
     for (int y = area.y; y < area.y + area.height; y += band_rows) {
         const int rows = std::min(band_rows, area.y + area.height - y);
-        if (!record.painter(record.painter_data, area.x, y, area.width, rows, paint_band, stride))
-            return;
-        // Dithered, where the display needs it, as one image drawn from the
-        // picture's corner would be.
-        gdk_draw_rgb_image_dithalign(drawable, gc, area.x, y, area.width, rows,
-                                     GDK_RGB_DITHER_NORMAL, paint_band, static_cast<gint>(stride),
-                                     area.x, y);
+        for (int x = area.x; x < area.x + area.width; x += band_width) {
+            const int width = std::min(band_width, area.x + area.width - x);
+            if (!record.painter(record.painter_data, x, y, width, rows, paint_band, stride))
+                return;
+            // Dithered, where the display needs it, by the picture's own
+            // coordinates (the drawable's, which start at its corner): no
+            // offset, so that every part comes out as it would in one image
+            // drawn from the corner, however the view was exposed.
+            gdk_draw_rgb_image_dithalign(drawable, gc, x, y, width, rows, GDK_RGB_DITHER_NORMAL,
+                                         paint_band, static_cast<gint>(stride), 0, 0);
+        }
     }
 }
 

@@ -26,6 +26,9 @@ struct ImageRecord {
     std::uint64_t stamp = 0;
     // Shows another slot's pixels (image_share): the pixbuf is that slot's.
     bool borrowed = false;
+    // The slot it was shared from and follows, until either gets a new
+    // image or is released; -1 for none.
+    int follows = -1;
 };
 
 std::vector<ImageRecord> slots;
@@ -33,6 +36,8 @@ std::vector<ImageRecord> slots;
 int drawing_slot = -1;
 // 64 bits: a change per nanosecond would take centuries to wrap.
 std::uint64_t last_stamp = 0;
+// Set by the tests only (image_store_fault.h): every pixel block is refused.
+bool blocks_refused = false;
 
 std::uint64_t stamp_next()
 {
@@ -157,6 +162,11 @@ GdkPixbuf* pixbuf_adopt(PixelBuffer& pixels, int width, int height)
     return pixbuf;
 }
 
+int record_slot(const ImageRecord& record)
+{
+    return static_cast<int>(&record - slots.data());
+}
+
 void record_release(ImageRecord& record)
 {
     if (drawing_slot >= 0 && &record == &slots[static_cast<std::size_t>(drawing_slot)])
@@ -164,6 +174,24 @@ void record_release(ImageRecord& record)
     if (record.pixbuf)
         g_object_unref(record.pixbuf);
     record = ImageRecord{};
+    const int slot = record_slot(record);
+    for (ImageRecord& other : slots)
+        if (other.follows == slot)
+            other.follows = -1;
+}
+
+// The slots that show `slot`'s pixels through sharing, directly or through
+// one another, move with it from `from` to its own copy `to`.
+void followers_move(int slot, GdkPixbuf* from, GdkPixbuf* to)
+{
+    for (ImageRecord& other : slots)
+        if (other.borrowed && other.follows == slot && other.pixbuf == from) {
+            g_object_ref(to);
+            g_object_unref(from);
+            other.pixbuf = to;
+            other.stamp = stamp_next();
+            followers_move(record_slot(other), from, to);
+        }
 }
 
 // Before the pixels of `record` are written: a slot that borrows them from
@@ -181,9 +209,11 @@ bool record_write_prepare(ImageRecord& record)
         GdkPixbuf* pixbuf = pixbuf_adopt(own, record.width, record.height);
         if (!pixbuf)
             return false;
+        followers_move(record_slot(record), record.pixbuf, pixbuf);
         g_object_unref(record.pixbuf);
         record.pixbuf = pixbuf;
         record.borrowed = false;
+        record.follows = -1;
         return true;
     }
     for (ImageRecord& other : slots)
@@ -205,7 +235,7 @@ namespace {
 // fresh pages from calloc are zero already and are not written.
 PixelBuffer pixel_block(int width, int height, bool zeroed)
 {
-    if (!image_size_is_valid(width, height))
+    if (!image_size_is_valid(width, height) || blocks_refused)
         return nullptr;
     const std::size_t bytes = pixel_bytes(width, height);
     if (std::uint8_t* spare = spare_block_take(bytes)) {
@@ -353,7 +383,7 @@ int image_share(int source, int target)
     g_object_ref(pixbuf);
     ImageRecord& to = slots[static_cast<std::size_t>(target)];
     record_release(to);
-    to = ImageRecord{pixbuf, width, height, stamp_next(), true};
+    to = ImageRecord{pixbuf, width, height, stamp_next(), true, source};
     return 1;
 }
 
@@ -416,4 +446,9 @@ void drawing_end()
         record->stamp = stamp_next();
     drawing_slot = -1;
     drawing_target = DrawingTarget{};
+}
+
+void pixel_blocks_refuse(bool refuse)
+{
+    blocks_refused = refuse;
 }

@@ -69,6 +69,8 @@ int image_move(int source, int target);
 // source's pixels, changes made through the source included (each gives the
 // target a new stamp too); writing to the target (image_pixels, a drawing)
 // first gives it a copy of its own, so the source never changes through it.
+// A source that itself shares another slot's pixels is followed the same
+// way: when it gets its copy of its own, the target shows that copy.
 // 0 when source is empty (target is then left alone).
 int image_share(int source, int target);
 int image_width(int slot);

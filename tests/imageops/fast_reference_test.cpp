@@ -26,16 +26,6 @@ public:
 ::testing::Environment* const levels_note =
     ::testing::AddGlobalTestEnvironment(new LevelsNotComparedNote);
 
-// ctest hides what passing tests print: this one is reported as skipped,
-// with the same words, wherever a level could not be compared.
-TEST(VectorLevels, EveryLevelComparedWithTheReferenceLoops)
-{
-    const std::string note = levels_not_compared();
-    if (!note.empty())
-        GTEST_SKIP() << "not compared on this processor: " << note;
-    EXPECT_EQ(simd_levels().back(), SIMD_AVX512);
-}
-
 using FastReferenceTest = ImageTest;
 
 enum OperationKind { GREY, SEPIA, BRIGHTNESS, CONTRAST, RGB_SHIFT, MIRROR_ROTATE };
@@ -82,9 +72,57 @@ void operation_apply(const SlotOperation& op, int slot, bool reference)
                   : filter_rgb_shift(slot, a[0], a[1], a[2]);
         break;
     case MIRROR_ROTATE:
-        reference ? mirror_rotate_reference(slot, a[0]) : mirror_rotate(slot, a[0]);
+        if (reference)
+            mirror_rotate_reference(slot, a[0]);
+        else
+            mirror_rotate(slot, a[0]);
         break;
     }
+}
+
+// Every level the build ships, from plain to the highest, on a picture
+// wide enough for the widest vectors and their part-vector ends: each level
+// the processor has must give the reference loops' bytes for every slot
+// operation and for raw resampling both ways. Levels it lacks are named in
+// a skip (ctest hides what passing tests print), after the others ran.
+TEST(VectorLevels, EveryLevelComparedWithTheReferenceLoops)
+{
+    image_store_init();
+    std::mt19937 random(11);
+    const int w = 150, h = 7;
+    const Bytes original = random_pixels(random, w, h);
+    const int raw_widths[] = {97, 311};
+    std::string not_compared;
+    for (int level = SIMD_PLAIN; level <= SIMD_LEVEL_HIGHEST; ++level) {
+        const std::vector<std::string> missing = simd_features_missing(level);
+        if (!missing.empty()) {
+            not_compared += " level " + std::to_string(level) + " (lacks";
+            for (const std::string& feature : missing)
+                not_compared += " " + feature;
+            not_compared += ")";
+            continue;
+        }
+        simd_level_limit(level);
+        for (const SlotOperation& op : slot_operations) {
+            slot_fill(WORK_IMAGE, w, h, original);
+            slot_fill(PREVIEW_IMAGE, w, h, original);
+            operation_apply(op, WORK_IMAGE, false);
+            operation_apply(op, PREVIEW_IMAGE, true);
+            EXPECT_EQ(slot_bytes(WORK_IMAGE), slot_bytes(PREVIEW_IMAGE))
+                << op.name << " at level " << level;
+        }
+        for (const int new_w : raw_widths) {
+            const std::size_t bytes = static_cast<std::size_t>(new_w) * h * 3;
+            Bytes fast(bytes), reference(bytes);
+            resample_raw(original.data(), w, h, fast.data(), new_w, h);
+            resample_raw_reference(original.data(), w, h, reference.data(), new_w, h);
+            EXPECT_EQ(fast, reference) << "raw to " << new_w << " wide at level " << level;
+        }
+    }
+    simd_level_limit(SIMD_LEVEL_HIGHEST);
+    image_store_shutdown();
+    if (!not_compared.empty())
+        GTEST_SKIP() << "not compared on this processor:" << not_compared;
 }
 
 const int odd_sizes[][2] = {{1, 1}, {1, 70}, {70, 1}, {17, 3}, {33, 35}, {69, 41}, {5, 67}};

@@ -3,6 +3,7 @@
 #include "app/program_state.h"
 #include "imageops/mirror_rotate.h"
 #include "imageops/view.h"
+#include "toolkit/image_store_fault.h"
 
 namespace {
 
@@ -65,6 +66,33 @@ TEST_F(MirrorRotateTest, SequencesThatGiveTheImageBack)
             mirror_rotate(WORK_IMAGE, mode);
         EXPECT_EQ(image_width(WORK_IMAGE), 37) << s.name;
         EXPECT_EQ(slot_bytes(WORK_IMAGE), original) << s.name;
+    }
+}
+
+// A slot that shares another's pixels is mirrored and turned in a copy of
+// its own; when memory for that copy (or for the turned image) runs out,
+// every mode fails and leaves both slots as they were. With memory, the
+// same modes succeed on the copy alone.
+TEST_F(MirrorRotateTest, ASharingSlotWithoutMemoryForItsCopyStaysAsItWas)
+{
+    std::mt19937 random(5);
+    const Bytes original = random_pixels(random, 9, 4);
+    for (const TurnCase& c : turn_cases) {
+        slot_fill(WORK_IMAGE, 9, 4, original);
+        ASSERT_EQ(image_share(WORK_IMAGE, PREVIEW_IMAGE), 1);
+        pixel_blocks_refuse(true);
+        const bool done = mirror_rotate(PREVIEW_IMAGE, c.mode);
+        pixel_blocks_refuse(false);
+        EXPECT_FALSE(done) << "mode " << c.mode;
+        EXPECT_EQ(image_width(PREVIEW_IMAGE), 9) << "mode " << c.mode;
+        EXPECT_EQ(slot_bytes(PREVIEW_IMAGE), original) << "mode " << c.mode;
+        EXPECT_EQ(slot_bytes(WORK_IMAGE), original) << "mode " << c.mode;
+
+        ASSERT_TRUE(mirror_rotate(PREVIEW_IMAGE, c.mode)) << "mode " << c.mode;
+        slot_fill(VIEW_IMAGE, 9, 4, original);
+        mirror_rotate_reference(VIEW_IMAGE, c.mode);
+        EXPECT_EQ(slot_bytes(PREVIEW_IMAGE), slot_bytes(VIEW_IMAGE)) << "mode " << c.mode;
+        EXPECT_EQ(slot_bytes(WORK_IMAGE), original) << "mode " << c.mode;
     }
 }
 

@@ -187,6 +187,42 @@ TEST_F(ImageStore, MoveHandsOverThePixelsWithoutACopy)
     EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
 }
 
+// A slot shared from one that itself shares follows its source, not the
+// memory both showed at first: when the middle slot is written it gets a
+// copy of its own, and the slots shared from it (and from them) show that
+// copy; a slot shared from the owner directly keeps the owner's pixels.
+// Once the middle slot gets a new image, they no longer follow it.
+TEST_F(ImageStore, ASlotSharedFromABorrowerFollowsIt)
+{
+    const int chained = 5, direct = 6;
+    const std::uint8_t original[] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(image_create(WORK_IMAGE, 2, 1), 1);
+    std::memcpy(image_pixels(WORK_IMAGE), original, sizeof original);
+    ASSERT_EQ(image_share(WORK_IMAGE, VIEW_IMAGE), 1);
+    ASSERT_EQ(image_share(VIEW_IMAGE, PREVIEW_IMAGE), 1);
+    ASSERT_EQ(image_share(PREVIEW_IMAGE, chained), 1);
+    ASSERT_EQ(image_share(WORK_IMAGE, direct), 1);
+    const std::uint64_t stamp = image_stamp(PREVIEW_IMAGE);
+
+    image_pixels(VIEW_IMAGE)[0] = 99;
+    EXPECT_EQ(image_pixels_read(WORK_IMAGE)[0], 1) << "the owner changed through a borrower";
+    EXPECT_EQ(image_pixels_read(direct)[0], 1) << "a slot shared from the owner moved";
+    for (int slot : {static_cast<int>(PREVIEW_IMAGE), chained}) {
+        EXPECT_EQ(image_pixels_read(slot), image_pixels_read(VIEW_IMAGE)) << "slot " << slot;
+        EXPECT_EQ(image_handle(slot), image_handle(VIEW_IMAGE)) << "slot " << slot;
+    }
+    EXPECT_NE(image_stamp(PREVIEW_IMAGE), stamp);
+
+    const std::uint64_t before = image_stamp(chained);
+    image_pixels(VIEW_IMAGE)[1] = 98;
+    EXPECT_EQ(image_pixels_read(chained)[1], 98);
+    EXPECT_NE(image_stamp(chained), before) << "a later change of the source, unseen";
+
+    ASSERT_EQ(image_create(VIEW_IMAGE, 2, 1), 1);
+    image_pixels(VIEW_IMAGE)[0] = 7;
+    EXPECT_EQ(image_pixels_read(PREVIEW_IMAGE)[0], 99) << "still following a renewed source";
+}
+
 TEST_F(ImageStore, SlotsGrowOnDemand)
 {
     EXPECT_EQ(image_create(40, 2, 3), 1);
