@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "toolkit/events.h"
@@ -17,6 +18,8 @@ struct WindowRecord {
     GtkWidget* gadget_area = nullptr;  // a GtkLayout
     int width = 0;
     int height = 0;
+    int given_width = 0;   // the size the program asked for: the least it has
+    int given_height = 0;
     int flags = 0;
     bool disabled = false;
 };
@@ -124,6 +127,24 @@ void window_apply_size(WindowRecord& record, int width, int height)
     }
     record.width = width;
     record.height = height;
+    record.given_width = width;
+    record.given_height = height;
+}
+
+// The room beside the title that the window manager's title bar takes for
+// its borders and the close button, and beside the gadgets' texts at the
+// window's right and bottom edges.
+const int TITLE_BAR_ROOM = 30;
+const int EDGE_ROOM = 10;
+
+int title_width(const WindowRecord& record)
+{
+    PangoLayout* layout = gtk_widget_create_pango_layout(
+        record.window, gtk_window_get_title(GTK_WINDOW(record.window)));
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
 }
 
 }  // namespace
@@ -152,6 +173,7 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     if (!(flags & (WINDOW_MINIMIZE_GADGET | WINDOW_MAXIMIZE_GADGET)))
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
     window_apply_size(record, width, height);
+    window_fit(number);
     if (flags & WINDOW_SCREEN_CENTERED)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     else if ((flags & WINDOW_PARENT_CENTERED) && parent)
@@ -179,6 +201,23 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     // so the window appears while the program goes on building its contents.
     gdk_flush();
     gadget_list_use(record.window);
+    return 1;
+}
+
+int window_fit(int number)
+{
+    WindowRecord* record = window_record(number);
+    if (!record || (record->flags & WINDOW_SIZEABLE))
+        return 0;
+    const GadgetExtent extent = gadgets_text_extent(number);
+    const int width = std::max({record->given_width, extent.right + EDGE_ROOM,
+                                title_width(*record) + TITLE_BAR_ROOM});
+    const int height = std::max(record->given_height, extent.bottom + EDGE_ROOM);
+    int old_width = 0;
+    int old_height = 0;
+    gtk_widget_get_size_request(record->window, &old_width, &old_height);
+    if (width != old_width || height != old_height)
+        gtk_widget_set_size_request(record->window, width, height);
     return 1;
 }
 
@@ -213,6 +252,7 @@ int window_set_title(int number, const std::string& title)
     if (!record)
         return 0;
     gtk_window_set_title(GTK_WINDOW(record->window), text_to_utf8(title).c_str());
+    window_fit(number);
     return 1;
 }
 
@@ -244,12 +284,14 @@ int window_resize(int number, int x, int y, int width, int height)
     const int new_height = height == TOOLKIT_KEEP ? record->height : height;
     if (new_width > 0 && new_height > 0 &&
         (new_width != record->width || new_height != record->height)) {
+        record->width = new_width;
+        record->height = new_height;
+        record->given_width = new_width;
+        record->given_height = new_height;
         if (record->flags & WINDOW_SIZEABLE)
             gtk_window_resize(GTK_WINDOW(record->window), new_width, new_height);
         else
-            gtk_widget_set_size_request(record->window, new_width, new_height);
-        record->width = new_width;
-        record->height = new_height;
+            window_fit(number);
     }
     return 1;
 }
