@@ -132,9 +132,11 @@ void window_apply_size(WindowRecord& record, int width, int height)
 }
 
 // The room beside the title that the window manager's title bar takes for
-// its borders and the close button, and beside the gadgets' texts at the
-// window's right and bottom edges.
-const int TITLE_BAR_ROOM = 30;
+// its icon, its buttons and its borders (a dialog gets three buttons from
+// some window managers, whatever it asks for), measured in the window's own
+// font; and the room beside the gadgets' texts at the window's right and
+// bottom edges.
+const int TITLE_BAR_ROOM = 120;
 const int EDGE_ROOM = 10;
 
 int title_width(const WindowRecord& record)

@@ -17,9 +17,9 @@
 
 namespace {
 
-// The title bar's close button and borders beside the title: what the
-// window manager takes of a window's width besides the title's text.
-const int TITLE_BAR_BUTTONS = 30;
+// What a window manager's title bar takes beside the title's text: its
+// icon, three buttons and borders (Openbox gives a dialog three buttons).
+const int TITLE_BAR_BUTTONS = 120;
 
 struct Language {
     int item;
