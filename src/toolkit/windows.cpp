@@ -218,8 +218,12 @@ int window_fit(int number)
     int old_width = 0;
     int old_height = 0;
     gtk_widget_get_size_request(record->window, &old_width, &old_height);
-    if (width != old_width || height != old_height)
+    if (width != old_width || height != old_height) {
         gtk_widget_set_size_request(record->window, width, height);
+        // The size asked for, until the window system reports the real one.
+        record->width = width;
+        record->height = height;
+    }
     return 1;
 }
 
@@ -282,18 +286,27 @@ int window_resize(int number, int x, int y, int width, int height)
         gtk_window_move(GTK_WINDOW(record->window), x == TOOLKIT_KEEP ? old_x : x,
                         y == TOOLKIT_KEEP ? old_y : y);
     }
+    if (!(record->flags & WINDOW_SIZEABLE)) {
+        // A kept side keeps the size the program gave, not the size the
+        // window grew to for its texts.
+        const int new_width = width == TOOLKIT_KEEP ? record->given_width : width;
+        const int new_height = height == TOOLKIT_KEEP ? record->given_height : height;
+        if (new_width > 0 && new_height > 0) {
+            record->given_width = new_width;
+            record->given_height = new_height;
+            window_fit(number);
+        }
+        return 1;
+    }
     const int new_width = width == TOOLKIT_KEEP ? record->width : width;
     const int new_height = height == TOOLKIT_KEEP ? record->height : height;
     if (new_width > 0 && new_height > 0 &&
         (new_width != record->width || new_height != record->height)) {
+        gtk_window_resize(GTK_WINDOW(record->window), new_width, new_height);
         record->width = new_width;
         record->height = new_height;
         record->given_width = new_width;
         record->given_height = new_height;
-        if (record->flags & WINDOW_SIZEABLE)
-            gtk_window_resize(GTK_WINDOW(record->window), new_width, new_height);
-        else
-            window_fit(number);
     }
     return 1;
 }
