@@ -15,3 +15,9 @@ public:
 
 // True while a BusyCursor lives.
 bool busy_cursor_shown();
+
+// Tells the busy cursor that a top-level window (a dialog, a file chooser,
+// a message box) has just been destroyed: under a window manager, the
+// part of the windows its frame covered is exposed only once the window
+// manager has taken the frame away, which the next busy cursor waits for.
+void busy_cursor_window_closed();

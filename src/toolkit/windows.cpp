@@ -8,6 +8,7 @@
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/menus.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/text_codec.h"
 
 namespace {
@@ -237,6 +238,7 @@ int window_close(int number)
     GtkWidget* window = record->window;
     *record = WindowRecord{};
     gtk_widget_destroy(window);
+    busy_cursor_window_closed();
     event_queue_drop_window(number);
     return 1;
 }

@@ -62,16 +62,13 @@ TEST_F(BusyRepaint, TheViewIsDrawnAgainWhereAClosedWindowWasBeforeTheWorkStarts)
     const std::set<guint32> red{0xff0000};
     run_until([&] { return view_colours() == red; }, "the red picture on screen");
 
-    // A window over the picture, as a file chooser or a dialog is.
-    GtkWidget* cover = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_transient_for(GTK_WINDOW(cover), GTK_WINDOW(window_handle(MAIN_WINDOW)));
-    gtk_window_set_default_size(GTK_WINDOW(cover), AREA_WIDTH * 2, AREA_HEIGHT * 2);
+    // A window of the editor's own over the picture, as a dialog is.
     const ScreenPoint origin = view_origin();
-    gtk_window_move(GTK_WINDOW(cover), origin.x, origin.y);
-    gtk_widget_show(cover);
+    window_open(EDIT_WINDOW, origin.x, origin.y, AREA_WIDTH * 2, AREA_HEIGHT * 2, "cover", 0,
+                window_handle(MAIN_WINDOW));
     run_until([&] { return view_colours().count(0xff0000) == 0; }, "the window over the picture");
-    // As the user's answer does: the window goes, and the work starts at once.
-    gtk_widget_destroy(cover);
+    // As OK or Cancel does: the window goes, and the work starts at once.
+    window_close(EDIT_WINDOW);
     {
         BusyCursor busy;
         EXPECT_EQ(view_colours(), red) << "the picture is not drawn again where the window was";
