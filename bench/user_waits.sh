@@ -156,7 +156,8 @@ action_steps() {
       edit_menu 1; echo "timed $label-open keys Return"
       echo "focus Change the brightness"
       echo "timed $label-preview keep click 55 235"
-      echo "click 60 285" ;;
+      # Cancel, waited for: the next run starts on the main window alone.
+      echo "timed $label-cancel click 60 285" ;;
   esac
 }
 
