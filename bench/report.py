@@ -344,8 +344,8 @@ class Wait:
     first: Optional[float]
     reference: str
     reference_value: Optional[float]
-    goal_kind: str
-    goal_operator: str
+    goal_kind: Optional[str]
+    goal_operator: Optional[str]
     goal_limit: float
     detail: str
 
@@ -372,6 +372,8 @@ class Wait:
         return self.ratio()
 
     def verdict(self) -> str:
+        if self.goal_kind is None:
+            return "-"
         value = self.judged()
         if value is None:
             return "?"
@@ -380,6 +382,8 @@ class Wait:
         return "met" if met else "MISSED"
 
     def goal_text(self, less_equal: str = "<=", times: str = "x") -> str:
+        if self.goal_kind is None:
+            return "-"
         operator = less_equal if self.goal_operator == "<=" else "<"
         if self.goal_kind == "ms":
             return f"{operator} {self.goal_limit:g} ms"
@@ -401,12 +405,13 @@ def waits_read(path: str) -> List[Wait]:
             fields = line.rstrip("\n").split("\t")
             if len(fields) != 9 or fields[0] != "user":
                 continue
-            goal = re.fullmatch(r"(floor|ms)(<=|<)([0-9.]+)", fields[7])
+            # "-": a figure shown beside its reference with no goal to meet.
+            goal = re.fullmatch(r"(floor|ms)(<=|<)([0-9.]+)|-", fields[7])
             if not goal:
                 raise SystemExit(f"report.py: bad goal {fields[7]!r} in {fields[1]!r}")
+            kind, operator, limit = goal.groups() if fields[7] != "-" else (None, None, "0")
             waits.append(Wait(fields[1], fields[2], number(fields[3]), number(fields[4]), fields[5],
-                              number(fields[6]), goal.group(1), goal.group(2), float(goal.group(3)),
-                              fields[8]))
+                              number(fields[6]), kind, operator, float(limit), fields[8]))
     return waits
 
 

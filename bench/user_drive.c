@@ -30,6 +30,18 @@
  *   timed LABEL click X Y         starts the action: prints "LABEL MS", from it
  *                                 until the windows it closes are gone and
  *                                 the program answers
+ *   timed LABEL during MS FILE keys KEY...  (or click X Y) the same, and MS
+ *                                 after the windows the action closes are
+ *                                 gone a screenshot of the main window goes
+ *                                 to FILE: prints "LABEL MS SHOT_MS GONE_MS",
+ *                                 SHOT_MS when the shot was taken (below MS:
+ *                                 while the program still worked), GONE_MS
+ *                                 when the windows were gone
+ *   timed LABEL keep click X Y    (or keys KEY...) the same for an action
+ *                                 that closes no window, such as a dialog's
+ *                                 Preview button
+ *   shot FILE                     a screenshot of the main window to FILE,
+ *                                 200 ms after the program answers
  *   memory LABEL                  prints "LABEL PEAK_KB NOW_KB": the
  *                                 program's peak and present resident size
  *   quit                          ends the program
@@ -254,9 +266,14 @@ static void start(char** words, int count)
     XSync(display, False);
 }
 
+static void title_report(const void* title)
+{
+    fprintf(stderr, "user_drive: no window \"%s\"\n", (const char*)title);
+}
+
 static void focus(const char* title)
 {
-    wait_until(has_titled, title, "a window did not appear", NULL);
+    wait_until(has_titled, title, "a window did not appear", title_report);
     focus_window = mapped_titled(title);
     XSetInputFocus(display, focus_window, RevertToParent, CurrentTime);
     XSync(display, False);
@@ -391,21 +408,99 @@ static void stayed_report(const void* argument)
         }
 }
 
+/* What the screen shows where the main window is, as a binary PPM: the
+ * display's own pixels, as a screenshot has them, whatever the program has
+ * drawn or not drawn there. */
+static void shot(const char* path)
+{
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child_window;
+    if (!XGetWindowAttributes(display, main_window, &attributes) ||
+        !XTranslateCoordinates(display, main_window, root, 0, 0, &x, &y, &child_window))
+        die("the main window is gone");
+    XImage* image = XGetImage(display, root, x, y, (unsigned)attributes.width,
+                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        die("no screenshot");
+    FILE* out = fopen(path, "wb");
+    if (!out)
+        die("cannot write the screenshot");
+    fprintf(out, "P6\n%d %d\n255\n", image->width, image->height);
+    for (int row = 0; row < image->height; ++row)
+        for (int column = 0; column < image->width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            const unsigned char rgb[3] = {(unsigned char)((pixel & image->red_mask) >> 16),
+                                          (unsigned char)((pixel & image->green_mask) >> 8),
+                                          (unsigned char)(pixel & image->blue_mask)};
+            fwrite(rgb, 1, 3, out);
+        }
+    if (fclose(out) != 0)
+        die("cannot write the screenshot");
+    XDestroyImage(image);
+}
+
+/* Handles events for ms milliseconds. */
+static void events_for(double ms)
+{
+    const double end = now_ms() + ms;
+    while (now_ms() < end) {
+        while (XPending(display))
+            event_take(0);
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(display), &fds);
+        const double left = end - now_ms();
+        if (left <= 0)
+            break;
+        struct timeval tick;
+        tick.tv_sec = (long)(left / 1000);
+        tick.tv_usec = (long)((left - tick.tv_sec * 1000.0) * 1000);
+        select(ConnectionNumber(display) + 1, &fds, NULL, NULL, &tick);
+    }
+}
+
 static void timed(char** words, int count)
 {
     if (count < 3)
         die("timed needs a label and an action");
+    const char* shot_path = NULL;
+    double shot_after = 0;
+    const char* label = words[1];
+    int keep = 0;
+    if (strcmp(words[2], "keep") == 0) {
+        keep = 1;
+        ++words;
+        --count;
+    } else if (strcmp(words[2], "during") == 0) {
+        if (count < 6)
+            die("timed during needs a time, a file and an action");
+        shot_after = atof(words[3]);
+        shot_path = words[4];
+        words += 3;
+        count -= 3;
+    }
     /* Whatever was sent before has been handled: the clock starts on an idle
      * program. */
     program_sync();
     struct Closing closing = {{0}, 0};
-    for (int i = 0; i < mapped_count; ++i)
+    for (int i = 0; i < mapped_count && !keep; ++i)
         if (mapped[i] != main_window)
             closing.windows[closing.count++] = mapped[i];
     const double begin = act(words + 2, count - 2);
     wait_until(all_closed, &closing, "the windows the action closes stayed", stayed_report);
+    const double closed_at = now_ms() - begin;
+    double shot_at = -1;
+    if (shot_path) {
+        events_for(shot_after);
+        shot(shot_path);
+        shot_at = now_ms() - begin;
+    }
     program_sync();
-    printf("%s %.3f\n", words[1], now_ms() - begin);
+    if (shot_path)
+        printf("%s %.3f %.3f %.3f\n", label, now_ms() - begin, shot_at, closed_at);
+    else
+        printf("%s %.3f\n", label, now_ms() - begin);
     fflush(stdout);
 }
 
@@ -513,6 +608,13 @@ int main(int argc, char** argv)
             program_sync();
         else if (strcmp(words[0], "timed") == 0)
             timed(words, count);
+        else if (strcmp(words[0], "shot") == 0 && count == 2) {
+            /* GTK draws after it answers: give it time to. */
+            program_sync();
+            events_for(200);
+            program_sync();
+            shot(words[1]);
+        }
         else if (strcmp(words[0], "memory") == 0 && count == 2)
             printf("%s %ld %ld\n", words[1], status_kb("VmHWM:"), status_kb("VmRSS:")), fflush(stdout);
         else if (strcmp(words[0], "quit") == 0)

@@ -27,9 +27,14 @@
 #   0 is a 300 x 200 picture, where what an action costs is nearly all its
 #   fixed part: menus, dialogs, redrawing, the X round trips),
 #   ACTIONS (brightness contrast rgb grey sepia mirror turn resize zoom, or
-#   some of them; "open" for the opens and their memory; start for start-up),
+#   some of them; "open" for the opens and their memory; start for start-up;
+#   dialog for opening the Brightness dialog and its Preview; save for
+#   saving as PNG and as JPEG, with a screenshot of the main window taken
+#   while the PNG is written),
 #   GREY (1: also open a 64-megapixel grey JPEG; 0: not), CORE (the core the
-#   editor and its references run on; the last one), BUILD_DIR.
+#   editor and its references run on; the last one), BUILD_DIR, BRIVANE_BINARY (an
+#   editor binary to time instead of the one built here, such as an earlier
+#   version's, for a before and after).
 source "$(dirname "$0")/lib.sh"
 runs=${RUNS:-5}
 sizes=${SIZES:-6 24 96}
@@ -40,7 +45,7 @@ core=${CORE:-$((cores - 1))}
 bench_begin
 bench_build brivane user_drive editor_window_floor memcpy_floor imageops_bench
 bench_scratch user
-editor=$bench_build_dir/brivane
+editor=${BRIVANE_BINARY:-$bench_build_dir/brivane}
 drive=("$bench_bin/user_drive" --core "$core")
 
 # side MP: the picture's width and height for that many megapixels, 3:2.
@@ -149,7 +154,106 @@ action_steps() {
     zoom)
       zoom_menu 8; echo "timed $label-there keys Return"
       zoom_menu 4; echo "timed $label-back keys Return" ;;
+    dialog)
+      # The menu item's Return until the dialog answers, its preview ready;
+      # Preview; Cancel.
+      edit_menu 1; echo "timed $label-open keys Return"
+      echo "focus Change the brightness"
+      echo "timed $label-preview keep click 55 235"
+      # Cancel, waited for: the next run starts on the main window alone.
+      echo "timed $label-cancel click 60 285" ;;
   esac
+}
+
+# save_steps NAME: the save dialog, which starts in the picture's folder,
+# with the name typed, up to its Return. Every name starts with a letter
+# no other file in the folder starts with: the chooser completes a name
+# from the files it sees while it is typed, and would change it.
+save_steps() {
+  echo "focus Brivane"
+  echo "keys ctrl+s"
+  echo "focus Save your image"
+  echo "keys ctrl+l"
+  echo "sync"
+  echo "keys ctrl+a"
+  echo "type $1"
+}
+save_letters=(A B C D E F G H I J K L M N O P Q R S T U V W X Y Z)
+
+# same_share BEFORE DURING: the share of the pixels of the screenshot DURING
+# that are as in BEFORE, in per cent, and its number of colours.
+same_share() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def ppm(path):
+    data = open(path, "rb").read()
+    fields = data.split(maxsplit=4)
+    return int(fields[1]), int(fields[2]), fields[4]
+w1, h1, a = ppm(sys.argv[1])
+w2, h2, b = ppm(sys.argv[2])
+if (w1, h1) != (w2, h2):
+    print("0.0 0")
+else:
+    pixels = w1 * h1
+    same = sum(1 for i in range(0, pixels * 3, 3) if a[i:i + 3] == b[i:i + 3])
+    colours = len({b[i:i + 3] for i in range(0, pixels * 3, 3)})
+    print("%.1f %d" % (100.0 * same / pixels, colours))
+PY
+}
+
+# saves MP W H: in a fresh editor, the picture saved as PNG and as JPEG
+# RUNS times each. A PNG save is timed from the moment the file chooser is
+# gone (it takes a while after Return before it hands over the name, which
+# the editor cannot change), a JPEG save from the Return in the compression
+# prompt. A screenshot of the main window is taken before the saves and one
+# 700 ms after the chooser has gone in each PNG save, and compared.
+saves() {
+  local i letter=0
+  {
+    echo "start Brivane $editor"
+    open_steps "$work/photo-$1.jpg" ""
+    echo "shot $work/saved/before.ppm"
+    for ((i = 0; i < runs; i++)); do
+      save_steps "${save_letters[letter++]}.png"
+      echo "timed png during 700 $work/saved/during-$i.ppm keys Return"
+      save_steps "${save_letters[letter++]}.jpg"
+      echo "keys Return"
+      echo "focus JPG Compression"
+      echo "timed jpeg keys Return"
+    done
+    echo "quit"
+  } >"$work/steps"
+  rm -rf "$work/saved"
+  mkdir -p "$work/saved"
+  drive "$work/steps" "$work/saves" || return 0
+  rm -f "$work"/[A-Z].png "$work"/[A-Z].jpg
+  local png png_first jpeg jpeg_first shots="" during=0 inside=0 worst=100 share colours
+  awk '$1 == "png" { printf "%.3f\n", $2 - $4 }' "$work/saves" >"$work/times"
+  png=$(median <"$work/times")
+  png_first=$(first <"$work/times")
+  jpeg=$(figures jpeg "$work/saves" | median)
+  jpeg_first=$(figures jpeg "$work/saves" | first)
+  for ((i = 0; i < runs; i++)); do
+    read -r share colours < <(same_share "$work/saved/before.ppm" "$work/saved/during-$i.ppm")
+    # The shot counts when it was taken before the editor answered again.
+    if awk -v l="png" -v n=$((i + 1)) '$1 == l { if (++k == n) exit !($3 < $2) }' "$work/saves"; then
+      inside=$((inside + 1))
+      worst=$(awk -v a="$worst" -v b="$share" 'BEGIN { print (b < a) ? b : a }')
+    fi
+    during=$((during + 1))
+    shots+=" $share"
+  done
+  local verdict="the main window as before the save in every shot taken during it"
+  if [ "$inside" -eq 0 ]; then
+    verdict="NO SHOT WAS TAKEN DURING A SAVE"
+  elif awk -v w="$worst" 'BEGIN { exit !(w < 99.0) }'; then
+    verdict="REPAINT CHECK FAILED: as little as $worst % of the main window as before the save"
+  fi
+  echo "user waits: $1 MP, screenshots during the PNG saves ($inside of $during inside the save): same as before the save:$shots %: $verdict" >&2
+  user_row "save as PNG" "${2}x$3" "$png" "$png_first" "memcpy of the image" "${memcpy_ms[$1]}" "-" \
+    "from the file chooser gone; screenshot of the main window 700 ms after the chooser closed, in each save ($inside of $during before the editor answered): share of it as before the save:$shots %; $verdict"
+  user_row "save as JPEG, compression 7" "${2}x$3" "$jpeg" "$jpeg_first" "memcpy of the image" "${memcpy_ms[$1]}" "-" \
+    "from the Return in the compression prompt"
 }
 
 # drive STEPS-FILE OUTPUT: runs the steps; the editor and its references
@@ -170,7 +274,7 @@ less() { awk -v d="$1" '{ printf "%.3f\n", $1 - d }'; }
 declare -A action_names=([brightness]="Brightness +10" [contrast]="Contrast 50" \
   [rgb]="RGB Values 50 25 0" [grey]="Black'n White" [sepia]="Sepia" [mirror]="Mirror (Vertical)" \
   [turn]="quarter turn clockwise")
-read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom}"
+read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom dialog save}"
 wanted() { [[ " ${actions[*]} " == *" $1 "* ]]; }
 # memcpy_beside W H: the memcpy floor of a W x H picture on the core, now.
 memcpy_beside() { pinned "$bench_bin/memcpy_floor" "$1" "$2" "$((runs * 2 + 1))"; }
@@ -246,8 +350,12 @@ for mp in $sizes; do
     echo "user waits: $mp MP, open..." >&2
     opens "$work/photo-$mp.jpg" "$((w * h))" "${w}x$h"
   fi
+  if wanted save; then
+    echo "user waits: $mp MP, save..." >&2
+    saves "$mp" "$w" "$h"
+  fi
   for action in "${actions[@]}"; do
-    [ "$action" = start ] || [ "$action" = open ] && continue
+    [ "$action" = start ] || [ "$action" = open ] || [ "$action" = save ] && continue
     echo "user waits: $mp MP, $action..." >&2
     {
       echo "start Brivane $editor"
@@ -270,6 +378,13 @@ for mp in $sizes; do
         # The goal holds for the first time in a fresh process too.
         user_row "zoom 100 % -> 200 % and back" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
           - - "ms<=60" "to 200 %: median $(figures zoom-there "$work/out" | median) ms; back: $(figures zoom-back "$work/out" | median) ms" ;;
+      dialog)
+        for part in open preview; do
+          figures "dialog-$part" "$work/out" >"$work/times"
+          user_row "Brightness dialog: $part" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
+            "memcpy of the image" "${memcpy_ms[$mp]}" "floor<=3" \
+            "$([ "$part" = open ] && echo "from the menu item's Return until the dialog answers, its preview made" || echo "from the click until the dialog answers")"
+        done ;;
       resize)
         figures resize "$work/out" >"$work/times"
         vips_ms=$(pinned_vips "$work/photo-$mp.v" "$((w / 2))" "$((h / 2))")

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "toolkit/busy_cursor.h"
+
 #include "toolkit/text_codec.h"
 #include "toolkit/windows.h"
 
@@ -24,6 +26,7 @@ void message_box(const std::string& title, const std::string& text)
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
+    busy_cursor_window_closed();
 }
 
 std::string input_box(const std::string& title, const std::string& prompt,
@@ -46,5 +49,6 @@ std::string input_box(const std::string& title, const std::string& prompt,
     if (gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK)
         answer = text_from_utf8(gtk_entry_get_text(GTK_ENTRY(entry)));
     gtk_widget_destroy(box);
+    busy_cursor_window_closed();
     return answer;
 }

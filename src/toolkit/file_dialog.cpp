@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "toolkit/busy_cursor.h"
 #include "toolkit/text_codec.h"
 
 namespace {
@@ -88,6 +89,7 @@ std::string file_dialog_run(DialogKind kind, const std::string& title,
     }
     last_filter_index = filter_index(chooser);
     gtk_widget_destroy(dialog);
+    busy_cursor_window_closed();
     return chosen;
 }
 

@@ -26,6 +26,8 @@ struct GadgetRecord {
     int window = -1;
     int parent = -1;                 // the scroll area holding it, or -1
     GadgetGeometry geometry{0, 0, 0, 0};
+    int text_width = 0;              // the room its text needs, 0 without text
+    int text_height = 0;
     bool hidden = false;
     bool dying = false;
     bool quiet = false;              // the program is changing it: post nothing
@@ -221,13 +223,40 @@ GadgetRecord* gadget_begin(int number, GadgetKind kind, int x, int y, int width,
     return &record;
 }
 
+bool gadget_shows_text(GadgetKind kind)
+{
+    return kind == GADGET_BUTTON || kind == GADGET_CHECKBOX || kind == GADGET_OPTION ||
+           kind == GADGET_TEXT;
+}
+
+// A text wider or higher than the size the program gives its gadget would
+// be cut, and some languages' texts are: such a gadget grows to the room
+// its text needs, the given size staying the least. The room is measured in
+// the gadget's own font once it sits in its window, and again whenever its
+// text changes; a window of fixed size then grows to show it.
+void gadget_size_apply(GadgetRecord& record)
+{
+    const GadgetGeometry& g = record.geometry;
+    if (gadget_shows_text(record.kind)) {
+        gtk_widget_set_size_request(record.outer, -1, -1);
+        GtkRequisition needed;
+        gtk_widget_size_request(record.outer, &needed);
+        record.text_width = needed.width;
+        record.text_height = needed.height;
+    }
+    if (g.width > 0 && g.height > 0)
+        gtk_widget_set_size_request(record.outer, std::max(g.width, record.text_width),
+                                    std::max(g.height, record.text_height));
+    if (record.text_width > 0)
+        window_fit(record.window);
+}
+
 void gadget_place(GadgetRecord& record)
 {
     last_created = static_cast<int>(&record - gadgets.data());
     const GadgetGeometry& g = record.geometry;
-    if (g.width > 0 && g.height > 0)
-        gtk_widget_set_size_request(record.outer, g.width, g.height);
     container_put(record.container, record.outer, g.x, g.y);
+    gadget_size_apply(record);
     gtk_widget_show_all(record.outer);
 }
 
@@ -574,6 +603,7 @@ int gadget_text_set_utf8(int number, const std::string& utf8)
     case GADGET_CHECKBOX:
     case GADGET_OPTION:
         gtk_button_set_label(GTK_BUTTON(record->input), utf8.c_str());
+        gadget_size_apply(*record);
         return 1;
     case GADGET_TEXT: {
         // A carriage return breaks the line.
@@ -582,6 +612,7 @@ int gadget_text_set_utf8(int number, const std::string& utf8)
             if (c == '\r')
                 c = '\n';
         gtk_label_set_text(GTK_LABEL(record->input), lines.c_str());
+        gadget_size_apply(*record);
         return 1;
     }
     case GADGET_STRING:
@@ -690,7 +721,8 @@ int gadget_resize(int number, int x, int y, int width, int height)
     if (new_width > 0 && new_height > 0) {
         g.width = new_width;
         g.height = new_height;
-        gtk_widget_set_size_request(record->outer, g.width, g.height);
+        gtk_widget_set_size_request(record->outer, std::max(g.width, record->text_width),
+                                    std::max(g.height, record->text_height));
         if (record->kind == GADGET_IMAGE)
             gtk_widget_set_size_request(record->input, -1, -1);
     }
@@ -719,6 +751,19 @@ GadgetGeometry gadget_geometry(int number)
 {
     GadgetRecord* record = gadget_record(number);
     return record ? record->geometry : GadgetGeometry{0, 0, 0, 0};
+}
+
+GadgetExtent gadgets_text_extent(int window)
+{
+    GadgetExtent extent{0, 0};
+    for (const GadgetRecord& record : gadgets) {
+        if (!record.outer || record.window != window || record.parent >= 0 ||
+            record.text_width <= 0)
+            continue;
+        extent.right = std::max(extent.right, record.geometry.x + record.text_width);
+        extent.bottom = std::max(extent.bottom, record.geometry.y + record.text_height);
+    }
+    return extent;
 }
 
 GadgetKind gadget_kind(int number)

@@ -128,8 +128,18 @@ struct GadgetGeometry {
     int width;
     int height;
 };
-// Where the program last placed the gadget, and the size it gave it.
+// Where the program last placed the gadget, and the size it gave it. A
+// button, check box, option or text whose text needs more room than that
+// size takes the room it needs.
 GadgetGeometry gadget_geometry(int number);
+// How far to the right and down the texts of the window's gadgets reach,
+// each from its gadget's place over the room it needs (gadgets in a scroll
+// area are left out).
+struct GadgetExtent {
+    int right;
+    int bottom;
+};
+GadgetExtent gadgets_text_extent(int window);
 GadgetKind gadget_kind(int number);
 int gadget_is_hidden(int number);
 // The real widget that takes the user's input, for tests and the toolkit.

@@ -3,11 +3,13 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/menus.h"
+#include "toolkit/busy_cursor.h"
 #include "toolkit/text_codec.h"
 
 namespace {
@@ -18,6 +20,8 @@ struct WindowRecord {
     GtkWidget* gadget_area = nullptr;  // a GtkLayout
     int width = 0;
     int height = 0;
+    int given_width = 0;   // the size the program asked for: the least it has
+    int given_height = 0;
     int flags = 0;
     bool disabled = false;
 };
@@ -134,6 +138,26 @@ void window_apply_size(WindowRecord& record, int width, int height)
     }
     record.width = width;
     record.height = height;
+    record.given_width = width;
+    record.given_height = height;
+}
+
+// The room beside the title that the window manager's title bar takes for
+// its icon, its buttons and its borders (a dialog gets three buttons from
+// some window managers, whatever it asks for), measured in the window's own
+// font; and the room beside the gadgets' texts at the window's right and
+// bottom edges.
+const int TITLE_BAR_ROOM = 120;
+const int EDGE_ROOM = 10;
+
+int title_width(const WindowRecord& record)
+{
+    PangoLayout* layout = gtk_widget_create_pango_layout(
+        record.window, gtk_window_get_title(GTK_WINDOW(record.window)));
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
 }
 
 }  // namespace
@@ -162,6 +186,7 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     if (!(flags & (WINDOW_MINIMIZE_GADGET | WINDOW_MAXIMIZE_GADGET)))
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
     window_apply_size(record, width, height);
+    window_fit(number);
     if (flags & WINDOW_SCREEN_CENTERED)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     else if ((flags & WINDOW_PARENT_CENTERED) && parent)
@@ -192,6 +217,27 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     return 1;
 }
 
+int window_fit(int number)
+{
+    WindowRecord* record = window_record(number);
+    if (!record || (record->flags & WINDOW_SIZEABLE))
+        return 0;
+    const GadgetExtent extent = gadgets_text_extent(number);
+    const int width = std::max({record->given_width, extent.right + EDGE_ROOM,
+                                title_width(*record) + TITLE_BAR_ROOM});
+    const int height = std::max(record->given_height, extent.bottom + EDGE_ROOM);
+    int old_width = 0;
+    int old_height = 0;
+    gtk_widget_get_size_request(record->window, &old_width, &old_height);
+    if (width != old_width || height != old_height) {
+        gtk_widget_set_size_request(record->window, width, height);
+        // The size asked for, until the window system reports the real one.
+        record->width = width;
+        record->height = height;
+    }
+    return 1;
+}
+
 int window_close(int number)
 {
     WindowRecord* record = window_record(number);
@@ -202,6 +248,7 @@ int window_close(int number)
     GtkWidget* window = record->window;
     *record = WindowRecord{};
     gtk_widget_destroy(window);
+    busy_cursor_window_closed();
     event_queue_drop_window(number);
     return 1;
 }
@@ -233,6 +280,7 @@ int window_set_title(int number, const std::string& title)
     if (!record)
         return 0;
     gtk_window_set_title(GTK_WINDOW(record->window), text_to_utf8(title).c_str());
+    window_fit(number);
     return 1;
 }
 
@@ -260,16 +308,27 @@ int window_resize(int number, int x, int y, int width, int height)
         gtk_window_move(GTK_WINDOW(record->window), x == TOOLKIT_KEEP ? old_x : x,
                         y == TOOLKIT_KEEP ? old_y : y);
     }
+    if (!(record->flags & WINDOW_SIZEABLE)) {
+        // A kept side keeps the size the program gave, not the size the
+        // window grew to for its texts.
+        const int new_width = width == TOOLKIT_KEEP ? record->given_width : width;
+        const int new_height = height == TOOLKIT_KEEP ? record->given_height : height;
+        if (new_width > 0 && new_height > 0) {
+            record->given_width = new_width;
+            record->given_height = new_height;
+            window_fit(number);
+        }
+        return 1;
+    }
     const int new_width = width == TOOLKIT_KEEP ? record->width : width;
     const int new_height = height == TOOLKIT_KEEP ? record->height : height;
     if (new_width > 0 && new_height > 0 &&
         (new_width != record->width || new_height != record->height)) {
-        if (record->flags & WINDOW_SIZEABLE)
-            gtk_window_resize(GTK_WINDOW(record->window), new_width, new_height);
-        else
-            gtk_widget_set_size_request(record->window, new_width, new_height);
+        gtk_window_resize(GTK_WINDOW(record->window), new_width, new_height);
         record->width = new_width;
         record->height = new_height;
+        record->given_width = new_width;
+        record->given_height = new_height;
     }
     return 1;
 }

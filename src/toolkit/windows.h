@@ -46,6 +46,10 @@ int window_set_title(int number, const std::string& title);
 int window_width(int number);
 int window_height(int number);
 int window_resize(int number, int x, int y, int width, int height);
+// A window of fixed size grows to show its title and its gadgets' texts
+// whole (gadgets_text_extent), the size the program gave it staying the
+// least. The toolkit calls it whenever a title, a gadget or a text changes.
+int window_fit(int number);
 // An insensitive window takes no input and posts no close, size or focus events.
 int window_disable(int number, int disabled);
 int window_set_state(int number, int state);

@@ -111,6 +111,19 @@ DialogStep act(std::function<void()> action)
     };
 }
 
+DialogStep window_size_fits(int window, int width, int height)
+{
+    return [=] {
+        GtkWidget* widget = window_handle(window);
+        int asked_width = 0;
+        int asked_height = 0;
+        if (widget)
+            gtk_widget_get_size_request(widget, &asked_width, &asked_height);
+        return asked_width >= width && asked_height >= height &&
+               window_size_is(window, asked_width, asked_height)();
+    };
+}
+
 DialogStep window_size_is(int window, int width, int height)
 {
     return [=] {

@@ -21,6 +21,9 @@ using DialogStep = std::function<bool()>;
 DialogStep act(std::function<void()> action);
 // A step that waits until the window system reports the window's size.
 DialogStep window_size_is(int window, int width, int height);
+// The same for a window of fixed size that may grow to show its title and
+// texts whole: it has taken the size it asks for, at least width x height.
+DialogStep window_size_fits(int window, int width, int height);
 
 // Acting on the real widget behind a gadget number.
 void trackbar_move(int number, int value);        // as dragging it would

@@ -16,7 +16,7 @@ TEST_F(EditDialogFrame, OpensOverTheInsensitiveMainWindowAndRefusesASecondDialog
 {
     load_random_image(40, 30, 7);
     run_dialog(EDIT_BRIGHTNESS,
-               {window_size_is(EDIT_WINDOW, 200, 320),
+               {window_size_fits(EDIT_WINDOW, 200, 320),
                 act([] {
                     GtkWidget* window = window_handle(EDIT_WINDOW);
                     GdkPixbuf* preview = image_handle(PREVIEW_IMAGE);

@@ -33,7 +33,7 @@ TEST_F(MirrorRotateDialog, OpensOnVerticalAndOkAppliesOneOperation)
         const SlotImage expected =
             slot_after(WORK_IMAGE, [&](int slot) { mirror_rotate(slot, c.expected); });
         run_dialog(EDIT_MIRROR_ROTATE,
-                   {window_size_is(EDIT_WINDOW, 230, 150),
+                   {window_size_fits(EDIT_WINDOW, 230, 150),
                     act([] {
                         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window_handle(EDIT_WINDOW))),
                                      "Mirror or Rotate the image");

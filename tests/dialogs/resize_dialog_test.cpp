@@ -47,7 +47,7 @@ TEST_F(ResizeDialog, ReadsTheFieldsAndRefusesSizesTheStoreCannotHold)
             answers.push_back(ModalAnswer{ModalKind::MESSAGE_BOX, "", true});
         const std::vector<ModalSeen> seen = run_dialog(
             EDIT_RESIZE,
-            {window_size_is(EDIT_WINDOW, 200, 200),
+            {window_size_fits(EDIT_WINDOW, 200, 200),
              act([&] {
                  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window_handle(EDIT_WINDOW))),
                               "Resize Image");

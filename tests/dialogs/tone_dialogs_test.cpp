@@ -267,7 +267,7 @@ TEST_F(ToneDialogs, RgbPassesRedGreenBlueInThatOrder)
     const SlotImage expected =
         slot_after(WORK_IMAGE, [](int slot) { filter_rgb_shift(slot, 10, -20, 5); });
     run_dialog(EDIT_RGB,
-               {window_size_is(EDIT_WINDOW, 200, 600),
+               {window_size_fits(EDIT_WINDOW, 200, 600),
                 act([] {
                     EXPECT_EQ(gadget_text_get(RED_LABEL), "Red");
                     EXPECT_EQ(gadget_text_get(BLUE_LABEL), "Blue");
