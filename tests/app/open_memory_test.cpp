@@ -22,6 +22,7 @@
 #include "imageops/mirror_rotate.h"
 #include "app/main_window.h"
 #include "modal_answers.h"
+#include "support/resident_memory.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 
@@ -138,19 +139,6 @@ TEST_F(OpenUnderALimit, OpenTurnOpenResetOpenAllSucceed)
     EXPECT_EQ(image_width(WORK_IMAGE), 3464);
 }
 
-std::uint64_t resident_peak()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::uint64_t kilobytes = 0;
-    while (status >> key) {
-        if (key == "VmHWM:" && status >> kilobytes)
-            return kilobytes * 1024;
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
 // A JPEG 2000 codestream is decoded whole before its pixels are laid out.
 // At every limit around what it needs, the load is either refused before
 // the decode or succeeds: it never decodes (for seconds, on a large
@@ -169,7 +157,7 @@ TEST_F(OpenUnderALimit, Jpeg2000DecodedIsNeverRefusedAfterwards)
     int opened = 0;
     for (std::uint64_t headroom = 8ull << 20; headroom <= (34ull << 20); headroom += 2ull << 20) {
         SCOPED_TRACE(headroom);
-        std::ofstream("/proc/self/clear_refs") << "5";
+        resident_peak_reset();
         const std::uint64_t before = resident_peak();
         bool loaded = false;
         {

@@ -21,6 +21,7 @@
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/windows.h"
+#include "view_on_screen.h"
 
 namespace {
 
@@ -58,17 +59,6 @@ Position picture_origin()
     GtkAllocation place;
     gtk_widget_get_allocation(gadget_widget(VIEW_GADGET), &place);
     return Position{static_cast<double>(place.x), static_cast<double>(place.y)};
-}
-
-bool view_drawn()
-{
-    GdkWindow* window = gtk_widget_get_window(gadget_widget(VIEW_GADGET));
-    GdkRegion* pending = gdk_window_get_update_area(window);
-    if (!pending)
-        return true;
-    gdk_window_invalidate_region(window, pending, FALSE);
-    gdk_region_destroy(pending);
-    return false;
 }
 
 class ViewPlace : public EditorTest {

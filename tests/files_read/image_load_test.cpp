@@ -14,6 +14,7 @@
 #include "files/image_load.h"
 #include "files/load_memory.h"
 #include "read_test_support.h"
+#include "support/resident_memory.h"
 #include "toolkit/image_store.h"
 #include "support/requirements.h"
 
@@ -67,25 +68,6 @@ TEST_F(ImageLoad, EveryFailureEmptiesTheSlot)
         EXPECT_EQ(image_load(WORK_IMAGE, path), 0);
         EXPECT_EQ(image_is_valid(WORK_IMAGE), 0);
     }
-}
-
-// The peak resident memory since the last reset, in bytes.
-std::uint64_t resident_peak()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::uint64_t kilobytes = 0;
-    while (status >> key) {
-        if (key == "VmHWM:" && status >> kilobytes)
-            return kilobytes * 1024;
-        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return 0;
-}
-
-void resident_peak_reset()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // A large file is read whole only when its first bytes are some reader's
