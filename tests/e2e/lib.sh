@@ -307,29 +307,6 @@ dismiss_box() {
   settle
 }
 
-# edit_dialog <title> <Edit item>: chooses the n-th item (from 1) of the Edit
-# menu with the keyboard, waits for the dialog titled <title> and sets
-# $dialog and $dialog_title to it.
-edit_dialog() {
-  menu_walk 1 "$2"
-  wait_window "$1"
-  dialog=$(window_named "^$1\$")
-  dialog_title=$1
-  settle "^$1\$"
-}
-
-# click_at <x> <y>: a click inside the dialog, at a gadget's place.
-click_at() {
-  xdotool mousemove --window "$dialog" "$1" "$2" click 1
-}
-
-# type_at <x> <y> <text>: replaces the text of the field at that place.
-type_at() {
-  click_at "$1" "$2"
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 -- "$3"
-}
-
 # dialog_end <action...>: ends the dialog with the action (a click, a key)
 # and waits for it to close and the editor to be idle.
 dialog_end() {
