@@ -307,43 +307,6 @@ dismiss_box() {
   settle
 }
 
-# edit_dialog <title> <Edit item>: chooses the n-th item (from 1) of the Edit
-# menu with the keyboard, waits for the dialog titled <title> and sets
-# $dialog and $dialog_title to it.
-edit_dialog() {
-  menu_walk 1 "$2"
-  wait_window "$1"
-  dialog=$(window_named "^$1\$")
-  dialog_title=$1
-  settle "^$1\$"
-}
-
-# click_at <x> <y>: a click inside the dialog, at a gadget's place.
-click_at() {
-  xdotool mousemove --window "$dialog" "$1" "$2" click 1
-}
-
-# type_at <x> <y> <text>: replaces the text of the field at that place.
-type_at() {
-  click_at "$1" "$2"
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 -- "$3"
-}
-
-# dialog_end <action...>: ends the dialog with the action (a click, a key)
-# and waits for it to close and the editor to be idle.
-dialog_end() {
-  "$@"
-  wait_closed "$dialog_title"
-  settle
-}
-
-# close_command: the window manager's close command (openbox binds Alt+F4),
-# which GTK receives as a delete event.
-close_command() {
-  xdotool key --clearmodifiers alt+F4
-}
-
 # same_pixels <a> <b>: the two image files hold the same RGB pixels and size.
 same_pixels() {
   [ "$(identify -format '%w %h' "$1")" = "$(identify -format '%w %h' "$2")" ] &&
@@ -379,15 +342,6 @@ view_shows() {
   extent=$(view_extent "$1")
   local size=${extent%%+*} count=${extent##* }
   [ "$size" = "$2" ] && [ "$count" = "$((${2%x*} * ${2#*x}))" ]
-}
-
-# shows_picture <window> <x> <y> <picture>: the window, as it is on screen
-# now, holds the picture's pixels with their top-left corner at (x, y).
-shows_picture() {
-  local size
-  size=$(identify -format '%wx%h' "$4")
-  cmp -s <(import -window "$1" png:- 2>/dev/null | convert png:- -crop "$size+$2+$3" +repage -depth 8 rgb:-) \
-    <(convert "$4" -depth 8 rgb:-)
 }
 
 # filter_picture <filter> <amounts> <picture> <result>: the picture with a

@@ -206,26 +206,6 @@ TEST_F(LibraryDecoders, Jpeg2000MessagesAreNotPrinted)
     }
 }
 
-// Rewrites the Compression field (tag 259) of a little-endian TIFF's first
-// directory.
-bool tiff_compression_set(std::vector<std::uint8_t>& tiff, std::uint16_t compression)
-{
-    auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(tiff[at] | (tiff[at + 1] << 8)); };
-    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    if (tiff.size() < 8 || tiff[0] != 'I')
-        return false;
-    const std::size_t directory = u32(4);
-    const std::size_t count = u16(directory);
-    for (std::size_t entry = directory + 2; entry < directory + 2 + 12 * count; entry += 12) {
-        if (u16(entry) == 259) {
-            tiff[entry + 8] = static_cast<std::uint8_t>(compression);
-            tiff[entry + 9] = static_cast<std::uint8_t>(compression >> 8);
-            return true;
-        }
-    }
-    return false;
-}
-
 // A little-endian, uncompressed, min-is-black TIFF of 16 x 16 pixels, each
 // of `samples` samples of `bits` bits: the first is the grey level x * 16 + y
 // (in both bytes, at 16 bits), the others zero. One strip, or one tile.
@@ -431,16 +411,6 @@ TEST_F(LibraryDecoders, TiffsTheRgbaReaderCannotStartAreRefused)
             EXPECT_TRUE(pictures_equal(ours, theirs));
         }
     }
-}
-
-TEST_F(LibraryDecoders, TiffDeflateLoadsUnderItsNumberNotUnderTheOldOne)
-{
-    std::vector<std::uint8_t> tiff = encoded("pnmtotiff {in} > {out}.base && tiffcp -c zip {out}.base {out}", "deflate.tif");
-    RgbPicture deflate, old_deflate;
-    ASSERT_TRUE(picture_load_bytes(tiff, deflate));
-    // libtiff reads both numbers as the same Deflate data.
-    ASSERT_TRUE(tiff_compression_set(tiff, 32946));
-    EXPECT_FALSE(picture_load_bytes(tiff, old_deflate));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 amounts set on its track bars and spin boxes, Preview, Cancel and the
 window's close button leaving the image alone, OK changing it. Every
 change is checked in a BMP saved through File > Save against the same
-rule computed here on a small picture."""
+rule computed here on a small picture, and the smooth resize against
+ImageMagick's Mitchell filter of the picture saved before it."""
 
 import os
 import struct
+import subprocess
 
 from editor import (Editor, Failure, Picture, clamp, image_size, is_checked, read_picture,
                     scenario, text_of)
@@ -57,13 +59,15 @@ class Session:
         self.saves = 0
 
     def check(self, what):
-        """Saves the image as BMP and compares it with the expected picture."""
+        """Saves the image as BMP, compares it with the expected picture and
+        gives the file's path."""
         self.saves += 1
         path = os.path.join(self.work, "step%02d.bmp" % self.saves)
         self.editor.save_file(path)
         difference = self.expected.first_difference(read_picture(path))
         if difference:
             raise Failure("after %s the saved image's %s" % (what, difference))
+        return path
 
     def dialog(self, item, title):
         self.editor.choose("Edit", item)
@@ -172,26 +176,78 @@ def mirror_rotate(s):
         s.check("the mirror/rotate option %r" % option)
 
 
+def smooth_difference(before, after):
+    """Where the saved smooth resize of the picture saved at before stands
+    further than ImageMagick's Mitchell filter of the same picture to the
+    same size allows (one level per channel, as ImageMagick's 0.5 % fuzz
+    counts), or None."""
+    width, height = image_size(after)
+    mitchell = before + ".mitchell.png"
+    subprocess.run(["convert", before, "-filter", "Mitchell", "-resize",
+                    "%dx%d!" % (width, height), mitchell], check=True)
+    differing = subprocess.run(["compare", "-metric", "AE", "-fuzz", "0.5%", mitchell, after,
+                                "null:"], capture_output=True, text=True).stderr.strip()
+    return None if differing == "0" else "differs from a Mitchell filter's in %s pixels" % differing
+
+
 def resize(s, blocks, blocks_path, halved):
     title = "Resize Image"
     editor = s.editor
-    # The fields show the size; they are independent of each other.
-    s.dialog("Resize Image", title)
-    fields = [text_of(editor.gadget(title, "text", index=i)) for i in (0, 1)]
-    if fields != [str(s.expected.width), str(s.expected.height)]:
-        raise Failure("the resize dialog opens with %s for a %dx%d image"
-                      % (fields, s.expected.width, s.expected.height))
-    if not is_checked(editor.gadget(title, "check box", "Smooth")):
-        raise Failure("the resize dialog opens with Smooth cleared")
+
+    def opened():
+        """Opens the dialog; the fields show the image's size, Smooth ticked."""
+        s.dialog("Resize Image", title)
+        fields = [text_of(editor.gadget(title, "text", index=i)) for i in (0, 1)]
+        if fields != [str(s.expected.width), str(s.expected.height)]:
+            raise Failure("the resize dialog opens with %s for a %dx%d image"
+                          % (fields, s.expected.width, s.expected.height))
+        if not is_checked(editor.gadget(title, "check box", "Smooth")):
+            raise Failure("the resize dialog opens with Smooth cleared")
+
+    def clear_smooth():
+        editor.click(title, "Smooth", role="check box")
+        editor.wait("Smooth to be cleared",
+                    lambda: not is_checked(editor.gadget(title, "check box", "Smooth")))
+
+    # Cancel and the window's close button leave the image, whatever the
+    # fields and the box held.
+    for end in (s.cancel, editor.close_window):
+        opened()
+        editor.set_text(title, 0, "5")
+        editor.set_text(title, 1, "5")
+        clear_smooth()
+        end(title)
+        editor.settled()
+    before = s.check("Cancel and the close button of the resize dialog")
+
+    # The fields are independent of each other: a width typed alone keeps
+    # the image's height.
+    opened()
     editor.set_text(title, 0, " 26")
     if text_of(editor.gadget(title, "text", index=1)) != str(s.expected.height):
         raise Failure("typing the width changed the height field")
+    s.ok(title)
+    wide = os.path.join(s.work, "wide.bmp")
+    editor.save_file(wide)
+    if image_size(wide) != (26, s.expected.height):
+        raise Failure("a width of 26 typed alone gave %dx%d" % image_size(wide))
+    difference = smooth_difference(before, wide)
+    if difference:
+        raise Failure("the smooth resize to 26 x %d %s" % (s.expected.height, difference))
+
+    # Both sides changed: the size asked and a Mitchell filter's pixels.
+    s.expected = read_picture(wide)
+    opened()
+    editor.set_text(title, 0, "20")
     editor.set_text(title, 1, "9px")
     s.ok(title)
     saved = os.path.join(s.work, "smooth.bmp")
     editor.save_file(saved)
-    if image_size(saved) != (26, 9):
-        raise Failure("the smooth resize to 26 x 9 gave %dx%d" % image_size(saved))
+    if image_size(saved) != (20, 9):
+        raise Failure("the smooth resize to 20 x 9 gave %dx%d" % image_size(saved))
+    difference = smooth_difference(wide, saved)
+    if difference:
+        raise Failure("the smooth resize to 20 x 9 %s" % difference)
 
     # Refused sizes: the message, the dialog closed, the image as it was.
     s.expected = read_picture(saved)
@@ -212,12 +268,11 @@ def resize(s, blocks, blocks_path, halved):
     # Raw: halving a picture of 2 x 2 blocks keeps one pixel of each block.
     editor.open_file(blocks_path)
     editor.wait_view_size(blocks.width, blocks.height)
-    s.dialog("Resize Image", title)
+    s.expected = blocks
+    opened()
     editor.set_text(title, 0, str(halved.width))
     editor.set_text(title, 1, str(halved.height))
-    editor.click(title, "Smooth", role="check box")
-    editor.wait("Smooth to be cleared",
-                lambda: not is_checked(editor.gadget(title, "check box", "Smooth")))
+    clear_smooth()
     s.ok(title)
     s.expected = halved
     s.check("the raw resize to %d x %d" % (halved.width, halved.height))

@@ -1,14 +1,14 @@
 """Opening, saving, Info and Reset through AT-SPI, with the files' bytes
-checked, and every error box read back: a file no reader takes (in the
-three languages), a name with no format, Reset after the file changed on
-disk and after it was deleted."""
+checked, the picture Info shows read from the screen, and every error box
+read back: a file no reader takes (in the three languages), a name with no
+format, Reset after the file changed on disk and after it was deleted."""
 
 import os
 import struct
 import subprocess
 
-from editor import (Editor, Failure, Picture, is_sensitive, is_showing, read_picture, scenario,
-                    text_of)
+from editor import (Editor, Failure, Picture, descendant, extents, grab_screen, is_sensitive,
+                    is_showing, read_picture, scenario, text_of)
 
 # Answers to the compression prompt and the quality the JPEG is written
 # at: ten times the value; an empty answer means the default 7.
@@ -67,13 +67,20 @@ def check_jpeg(path, picture, quality):
         raise Failure("the JPEG's tables are those of quality %s, not %d" % (estimated, quality))
 
 
-def info_lines(editor):
-    """Opens Info, reads its three lines, closes it with the close button;
-    the main window is insensitive meanwhile."""
+def info_lines(editor, picture):
+    """Opens Info, waits for its preview to show the picture as it is, reads
+    its three lines, closes it with the close button; the main window is
+    insensitive meanwhile."""
     editor.main_gadget("push button", "Info").doActionNamed("click")
     info = editor.window("Information")
     editor.wait("the main window to become insensitive",
                 lambda: not is_sensitive(editor.main_frame()))
+    # The preview is the window's one gadget that AT-SPI knows no role for.
+    preview = editor.wait("the preview in 'Information'", lambda: descendant(info, "unknown"))
+    editor.wait("the preview to show the %dx%d picture" % (picture.width, picture.height),
+                lambda: grab_screen(*extents(preview)) == picture,
+                state=lambda: "it is %d x %d at (%d, %d)" % (extents(preview)[2:]
+                                                              + extents(preview)[:2]))
     label = next(n for n in info.findChildren(lambda n: n.roleName == "label") if n.name)
     lines = label.name.splitlines()
     editor.close_window("Information")
@@ -83,10 +90,10 @@ def info_lines(editor):
     return lines
 
 
-def check_info(editor, path, width, height):
-    wanted = ["Path: %s" % path, "Image Size: %d x %d" % (width, height),
+def check_info(editor, path, picture):
+    wanted = ["Path: %s" % path, "Image Size: %d x %d" % (picture.width, picture.height),
               "Size: %d Bytes" % os.path.getsize(path)]
-    lines = info_lines(editor)
+    lines = info_lines(editor, picture)
     if lines != wanted:
         raise Failure("Info reads %s, not %s" % (lines, wanted))
 
@@ -103,7 +110,7 @@ def main(binary, work):
     with Editor(binary, work) as editor:
         editor.open_file(path)
         editor.wait_view_size(picture.width, picture.height)
-        check_info(editor, path, picture.width, picture.height)
+        check_info(editor, path, picture)
 
         saved = os.path.join(work, "copy.bmp")
         editor.save_file(saved)
@@ -148,7 +155,7 @@ def main(binary, work):
         saved = os.path.join(work, "reset.bmp")
         editor.save_file(saved)
         check_bmp(saved, other)
-        check_info(editor, path, other.width, other.height)
+        check_info(editor, path, other)
 
         # Reset after the file is gone: the box, and the picture stays with
         # every command that works on it.
