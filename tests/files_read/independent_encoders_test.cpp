@@ -141,16 +141,8 @@ struct Variant {
 
 std::string fields_fill(std::string command, const std::string& folder, const std::string& out)
 {
-    const std::pair<std::string, std::string> fields[] = {
-        {"@IM", IMAGEMAGICK},
-        {"{out}", shell_quote(out)},
-        {"{d}", shell_quote(folder)},
-    };
-    for (const auto& field : fields) {
-        for (std::size_t at = command.find(field.first); at != std::string::npos; at = command.find(field.first, at))
-            command.replace(at, field.first.size(), field.second);
-    }
-    return command;
+    return placeholders_filled(std::move(command),
+                               {{"@IM", IMAGEMAGICK}, {"{out}", shell_quote(out)}, {"{d}", shell_quote(folder)}});
 }
 
 // ImageMagick is told which files are TGA, which has no signature, and
@@ -549,12 +541,9 @@ TEST_F(IndependentEncoders, PngVariantsMatchPngtopnm)
     std::vector<Variant> variants;
     for (const bool interlaced : {false, true}) {
         for (const auto& variant : VARIANTS) {
-            std::string command = variant[1];
-            for (const auto& field : {std::make_pair("{i}", "-interlace"), std::make_pair("{im}", "-interlace PNG")}) {
-                const std::size_t at = command.find(field.first);
-                if (at != std::string::npos)
-                    command.replace(at, std::string(field.first).size(), interlaced ? field.second : "");
-            }
+            // {im} first: {i} is the start of it.
+            const std::string command = placeholders_filled(
+                variant[1], {{"{im}", interlaced ? "-interlace PNG" : ""}, {"{i}", interlaced ? "-interlace" : ""}});
             variants.push_back({std::string(variant[0]) + (interlaced ? "-interlaced" : ""), command, nullptr});
         }
     }

@@ -167,15 +167,8 @@ namespace {
 
 std::string placeholders_fill(std::string command, const std::string& file)
 {
-    const std::pair<std::string, std::string> fields[] = {
-        {"{file}", shell_quote(file)},
-        {"{corpora}", shell_quote(corpora_folder())},
-    };
-    for (const auto& field : fields) {
-        for (std::size_t at = command.find(field.first); at != std::string::npos; at = command.find(field.first, at))
-            command.replace(at, field.first.size(), field.second);
-    }
-    return command;
+    return placeholders_filled(std::move(command),
+                               {{"{file}", shell_quote(file)}, {"{corpora}", shell_quote(corpora_folder())}});
 }
 
 bool all_black(const RgbPicture& picture)

@@ -42,11 +42,8 @@ protected:
     std::vector<std::uint8_t> encoded(const std::string& command, const std::string& name)
     {
         const std::string out = folder_ + "/" + name;
-        std::string expanded = command;
-        for (const auto& field : {std::make_pair(std::string("{in}"), pattern_), std::make_pair(std::string("{out}"), out)}) {
-            for (std::size_t at = expanded.find(field.first); at != std::string::npos; at = expanded.find(field.first, at))
-                expanded.replace(at, field.first.size(), shell_quote(field.second));
-        }
+        const std::string expanded =
+            placeholders_filled(command, {{"{in}", shell_quote(pattern_)}, {"{out}", shell_quote(out)}});
         EXPECT_EQ(command_run(expanded), 0) << expanded;
         return file_bytes(out);
     }

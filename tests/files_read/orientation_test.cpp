@@ -58,15 +58,9 @@ const OrientedCase ORIENTED_CASES[] = {
 
 std::string filled(std::string text, const std::string& file, int orientation)
 {
-    const std::pair<std::string, std::string> fields[] = {
-        {"{file}", shell_quote(file)},
-        {"{n}", std::to_string(orientation)},
-        {"{name}", ORIENTATION_NAMES[orientation]},
-    };
-    for (const auto& field : fields)
-        for (std::size_t at = text.find(field.first); at != std::string::npos; at = text.find(field.first, at))
-            text.replace(at, field.first.size(), field.second);
-    return text;
+    return placeholders_filled(std::move(text), {{"{file}", shell_quote(file)},
+                                                 {"{n}", std::to_string(orientation)},
+                                                 {"{name}", ORIENTATION_NAMES[orientation]}});
 }
 
 class Orientation : public ::testing::Test {

@@ -253,6 +253,15 @@ void commands_run_all(const std::vector<std::string>& commands, const std::strin
     command_run("sh " + shell_quote(script_path));
 }
 
+std::string placeholders_filled(std::string text, const Placeholders& fields)
+{
+    for (const auto& [placeholder, value] : fields) {
+        for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+            text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
 std::string printed_to(const std::string& command, const std::string& reference)
 {
     const std::string part = shell_quote(reference + ".part");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -84,6 +85,11 @@ std::string tiff2rgba_command(const std::string& tiff, const std::string& refere
 // first sample show the first.
 std::string j2k_reference_command(const std::string& codestream, const std::string& stem);
 bool j2k_reference_read(const std::string& codestream, const std::string& stem, RgbPicture& reference);
+
+// The text with every placeholder of fields (each as often as it stands)
+// replaced by its value, for the command lines the tests build.
+using Placeholders = std::vector<std::pair<std::string, std::string>>;
+std::string placeholders_filled(std::string text, const Placeholders& fields);
 
 // The folder of the public test images.
 std::string corpora_path(const std::string& relative);

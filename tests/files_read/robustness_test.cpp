@@ -40,13 +40,8 @@ static const SmallFile SMALL_FILES[] = {
 
 std::string expanded(std::string command, const std::string& in, const std::string& out)
 {
-    const std::pair<std::string, std::string> fields[] = {
-        {"@IM", IMAGEMAGICK}, {"{in}", shell_quote(in)}, {"{out}", shell_quote(out)}};
-    for (const auto& field : fields) {
-        for (std::size_t at = command.find(field.first); at != std::string::npos; at = command.find(field.first, at))
-            command.replace(at, field.first.size(), field.second);
-    }
-    return command;
+    return placeholders_filled(std::move(command),
+                               {{"@IM", IMAGEMAGICK}, {"{in}", shell_quote(in)}, {"{out}", shell_quote(out)}});
 }
 
 TEST_F(DamagedFiles, LibraryFormatsLoadOrAreRefusedCleanly)
