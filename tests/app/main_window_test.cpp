@@ -224,28 +224,8 @@ using Bytes = RgbBytes;
 
 // What the main window really has on the screen, read back from the
 // display after the exposes have run, against the reference resample.
-class ZoomedView : public EditorTest {
+class ZoomedView : public LargeViewTest {
 protected:
-    // A window large enough that the visible part of the view is more
-    // than one band of painting.
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        gtk_window_resize(GTK_WINDOW(window_handle(MAIN_WINDOW)), 760, 640);
-        run_until([] { return window_width(MAIN_WINDOW) == 760 && window_height(MAIN_WINDOW) == 640; },
-                  "the larger window");
-    }
-
-    void load_random_image(int width, int height)
-    {
-        std::mt19937 random(41);
-        ASSERT_EQ(image_create(WORK_IMAGE, width, height), 1);
-        std::uint8_t* pixels = image_pixels(WORK_IMAGE);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height * 3; ++i)
-            pixels[i] = static_cast<std::uint8_t>(random() & 255);
-        main_window_layout();
-        run_until_idle();
-    }
 
     // Scrolls the view as far as it goes towards (x, y) and lets it draw.
     void scroll_to(double x, double y)

@@ -4,7 +4,11 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <random>
+
 #include "app/main_loop.h"
+#include "app/main_window.h"
+#include "toolkit/windows.h"
 #include "app/object_numbers.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
@@ -126,4 +130,23 @@ RgbBytes slot_bytes(int slot)
     if (!pixels)
         return RgbBytes();
     return RgbBytes(pixels, pixels + static_cast<std::size_t>(image_width(slot)) * image_height(slot) * 3);
+}
+
+void LargeViewTest::SetUp()
+{
+    EditorTest::SetUp();
+    gtk_window_resize(GTK_WINDOW(window_handle(MAIN_WINDOW)), 760, 640);
+    run_until([] { return window_width(MAIN_WINDOW) == 760 && window_height(MAIN_WINDOW) == 640; },
+              "the larger window");
+}
+
+void LargeViewTest::load_random_image(int width, int height)
+{
+    std::mt19937 random(41);
+    ASSERT_EQ(image_create(WORK_IMAGE, width, height), 1);
+    std::uint8_t* pixels = image_pixels(WORK_IMAGE);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height * 3; ++i)
+        pixels[i] = static_cast<std::uint8_t>(random() & 255);
+    main_window_layout();
+    run_until_idle();
 }

@@ -8,7 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "app_fixture.h"
+
 using RgbBytes = std::vector<std::uint8_t>;
+
+// The editor in a window of 760 x 640, large enough that the visible part
+// of the view is more than one band of painting.
+class LargeViewTest : public EditorTest {
+protected:
+    void SetUp() override;
+    // Puts a width x height picture of random bytes into the working slot
+    // and lays out.
+    void load_random_image(int width, int height);
+};
 
 // True once the view gadget has nothing left to draw; when something is
 // pending it is given back to be drawn and the answer is false.

@@ -61,26 +61,8 @@ Position picture_origin()
     return Position{static_cast<double>(place.x), static_cast<double>(place.y)};
 }
 
-class ViewPlace : public EditorTest {
+class ViewPlace : public LargeViewTest {
 protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        gtk_window_resize(GTK_WINDOW(window_handle(MAIN_WINDOW)), 760, 640);
-        run_until([] { return window_width(MAIN_WINDOW) == 760 && window_height(MAIN_WINDOW) == 640; },
-                  "the larger window");
-    }
-
-    void load_random_image(int width, int height)
-    {
-        std::mt19937 random(29);
-        ASSERT_EQ(image_create(WORK_IMAGE, width, height), 1);
-        std::uint8_t* pixels = image_pixels(WORK_IMAGE);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height * 3; ++i)
-            pixels[i] = static_cast<std::uint8_t>(random() & 255);
-        main_window_layout();
-        run_until_idle();
-    }
 
     void scroll_to(double x, double y)
     {
