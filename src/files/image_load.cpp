@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "files/bmp_reader.h"
 #include "files/decoder_list.h"
@@ -69,7 +70,7 @@ bool start_is_known(const std::uint8_t* data, std::size_t size)
 // opened, and either may never end. So the kind is checked before opening,
 // and again on what was opened, without waiting, in case another kind took
 // the name meanwhile.
-bool file_bytes_read(const std::string& path, FileBytes& bytes, std::unique_ptr<LoadMemoryScope>& memory)
+bool file_bytes_read(const std::string& path, FileBytes& bytes, std::optional<LoadMemoryScope>& memory)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -82,8 +83,8 @@ bool file_bytes_read(const std::string& path, FileBytes& bytes, std::unique_ptr<
     std::size_t start_size = 0;
     if (!bytes_read(file.fd, start, std::min(size, sizeof start), start_size) || !start_is_known(start, start_size))
         return false;
-    memory.reset(new LoadMemoryScope(size));
-    if (size > memory->obtainable())
+    memory.emplace(size);
+    if (!memory->held_bytes_fit())
         return false;
     bytes.data.reset(new (std::nothrow) std::uint8_t[size > 0 ? size : 1]);
     if (!bytes.data)
@@ -215,7 +216,7 @@ int image_load_bytes(int slot, const std::uint8_t* data, std::size_t size)
 int image_load(int slot, const std::string& path)
 {
     FileBytes bytes;
-    std::unique_ptr<LoadMemoryScope> memory;
+    std::optional<LoadMemoryScope> memory;
     if (!file_bytes_read(path, bytes, memory))
         return image_load_bytes(slot, nullptr, 0);
     return image_load_bytes(slot, bytes.data.get(), bytes.size);

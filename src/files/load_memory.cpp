@@ -227,7 +227,8 @@ std::uint64_t own_bytes(long long width, long long height, ProbeResult layout)
 // The measure of the load in progress, taken once when it started.
 struct LoadMeasure {
     int depth = 0;
-    std::uint64_t obtainable = 0;
+    std::uint64_t obtainable = 0;  // with the held bytes taken off
+    bool held_fit = true;
 };
 
 LoadMeasure load_measure;
@@ -262,7 +263,8 @@ LoadMemoryScope::LoadMemoryScope(std::uint64_t held_bytes)
         pixel_spares_release();
         obtainable = memory_obtainable();
     }
-    load_measure.obtainable = obtainable > held_bytes ? obtainable - held_bytes : 0;
+    load_measure.held_fit = held_bytes < obtainable;
+    load_measure.obtainable = load_measure.held_fit ? obtainable - held_bytes : 0;
 }
 
 LoadMemoryScope::~LoadMemoryScope()
@@ -270,9 +272,9 @@ LoadMemoryScope::~LoadMemoryScope()
     --load_measure.depth;
 }
 
-std::uint64_t LoadMemoryScope::obtainable() const
+bool LoadMemoryScope::held_bytes_fit() const
 {
-    return load_measure.obtainable;
+    return load_measure.held_fit;
 }
 
 void load_memory_limit_set(std::uint64_t bytes)

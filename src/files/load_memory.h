@@ -29,8 +29,8 @@ public:
     ~LoadMemoryScope();
     LoadMemoryScope(const LoadMemoryScope&) = delete;
     LoadMemoryScope& operator=(const LoadMemoryScope&) = delete;
-    // What the load may take in all.
-    std::uint64_t obtainable() const;
+    // Whether the held bytes themselves fit in what was measured.
+    bool held_bytes_fit() const;
 };
 
 // Loads take this many bytes as what the process can get, instead of
