@@ -1,6 +1,6 @@
 #include "files/picture_orientation.h"
 
-#include <cstdint>
+#include <initializer_list>
 
 #include "imageops/mirror_rotate.h"
 #include "toolkit/image_store.h"
@@ -43,18 +43,12 @@ bool picture_orientation_apply(int slot, int orientation)
 {
     if (orientation < 1 || orientation > ORIENTATION_COUNT || !image_is_valid(slot))
         return true;
+    // A step that found no memory leaves the slot's image as it was: the
+    // steps after it would make a wrong picture.
     const Uprighting& steps = UPRIGHTINGS[orientation - 1];
-    if (steps.turn != NONE) {
-        // A turn that found no memory leaves the slot's image, stamp and
-        // all, as it was: a mirror after it would make a wrong picture.
-        const std::uint64_t before = image_stamp(slot);
-        mirror_rotate(slot, steps.turn);
-        if (image_stamp(slot) == before)
+    for (const int step : {steps.turn, steps.mirror, steps.second_mirror}) {
+        if (step != NONE && !mirror_rotate(slot, step))
             return false;
     }
-    if (steps.mirror != NONE)
-        mirror_rotate(slot, steps.mirror);
-    if (steps.second_mirror != NONE)
-        mirror_rotate(slot, steps.second_mirror);
     return true;
 }

@@ -8,8 +8,9 @@
 //   2 mirrored left to right  6 turned clockwise
 //   3 turned half way         7 transversed: new (x, y) = old (W-1-y, H-1-x)
 //   4 mirrored top to bottom  8 turned counter-clockwise
-// Any other value changes nothing. False when memory for a turn ran out:
-// the slot then keeps its pixels as stored.
+// Any other value changes nothing. False when a step found no memory (a
+// turn needs a second block of the picture's size): the picture is then
+// not upright, and a load refuses it.
 bool picture_orientation_apply(int slot, int orientation);
 
 // Whether the orientation swaps width and height, which takes a second
