@@ -10,6 +10,7 @@
 #include "app/program_state.h"
 #include "app/view_place.h"
 #include "dialogs/edit_dialog.h"
+#include "dialogs/preview_reduction.h"
 #include "files/open_action.h"
 #include "files/save_action.h"
 #include "imageops/tone_filters.h"
@@ -184,6 +185,7 @@ void zoom_set(int percent)
 int main_loop_pass(int wait_ms)
 {
     image_commands_update();
+    preview_reduction_ahead();
     last_event_kind = event_wait(wait_ms);
     // Anything the user does but typing into the zoom box ends the typing.
     // (A selection that main_controls_build made is a zoom box event too.)

@@ -61,25 +61,39 @@ bool horizontal_first(int old_w, int old_h, int new_w, int new_h)
     return new_w * old_h <= new_h * old_w;
 }
 
+}  // namespace
+
 // Both passes of one resize, fused: no intermediate image, only the few
-// intermediate rows that the vertical taps need at a time.
+// intermediate rows that the vertical taps need at a time. The output is
+// made a group of rows at a time (one or two rows when the horizontal pass
+// comes first, four when the vertical one does).
 class SmoothResize {
 public:
     SmoothResize(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                  int new_w, int new_h)
         : source_(source), old_w_(old_w), old_h_(old_h), target_(target), new_w_(new_w),
-          new_h_(new_h)
+          new_h_(new_h), horizontal_first_(horizontal_first(old_w, old_h, new_w, new_h))
     {
     }
 
-    bool run()
+    bool begin()
     {
         if (!contribution_list_build_trimmed(across_, old_w_, new_w_) ||
             !contribution_list_build_trimmed(down_, old_h_, new_h_) || !scratch_allocate())
             return false;
-        if (horizontal_first(old_w_, old_h_, new_w_, new_h_))
-            return horizontal_then_vertical();
-        return vertical_then_horizontal();
+        return horizontal_first_ ? ring_allocate() : middle_allocate();
+    }
+
+    // Makes the next group of output rows; false once all are made.
+    bool step()
+    {
+        if (next_ >= new_h_)
+            return false;
+        if (horizontal_first_)
+            horizontal_then_vertical_step();
+        else
+            vertical_then_horizontal_step();
+        return next_ < new_h_;
     }
 
 private:
@@ -152,85 +166,90 @@ private:
     // taps reach them; a ring of the most rows that two neighbouring
     // outputs take, plus 3, keeps every row of the current taps while the
     // next block is made.
-    bool horizontal_then_vertical()
+    bool ring_allocate()
+    {
+        const int ring_rows = std::min(old_h_, pair_span_most(down_) + 3);
+        ring_ = array_allocate<std::uint8_t>(static_cast<std::size_t>(ring_rows) *
+                                             line_bytes(new_w_));
+        spare_ = array_allocate<std::uint8_t>(line_bytes(new_w_));
+        held_ = RowRing(ring_rows);
+        return ring_ && spare_;
+    }
+
+    std::uint8_t* ring_slot(int row)
+    {
+        return ring_.get() + static_cast<std::size_t>(held_.slot(row)) * line_bytes(new_w_);
+    }
+
+    void horizontal_then_vertical_step()
     {
         const std::size_t bytes = line_bytes(new_w_);
-        const int ring_rows = std::min(old_h_, pair_span_most(down_) + 3);
-        const std::unique_ptr<std::uint8_t[]> ring =
-            array_allocate<std::uint8_t>(static_cast<std::size_t>(ring_rows) * bytes);
-        const std::unique_ptr<std::uint8_t[]> spare = array_allocate<std::uint8_t>(bytes);
-        if (!ring || !spare)
-            return false;
-        RowRing held(ring_rows);
-        const auto slot = [&](int row) {
-            return ring.get() + static_cast<std::size_t>(held.slot(row)) * bytes;
-        };
-        for (int i = 0; i < new_h_;) {
-            const int last = vertical_partner(i);
-            const int first = down_.first[i];
-            const int end = entry_end(down_, last);
-            // The kernel is 0 at 8/7 as well as from 2 on, so trimming can
-            // make first step back a little; rows the ring no longer holds
-            // by then are made afresh.
-            held.need_from(first);
-            while (held.made() < end) {
-                const int made = held.made();
-                RowBlock block;
-                block.rows = std::min(4, old_h_ - made);
-                for (int j = 0; j < 4; ++j) {
-                    const int row = made + std::min(j, block.rows - 1);
-                    block.in[j] = source_ + static_cast<std::size_t>(row) * line_bytes(old_w_);
-                    block.out[j] = j < block.rows ? slot(made + j) : spare.get();
-                }
-                horizontal_block(block);
-                held.advance(block.rows);
+        const int i = next_;
+        const int last = vertical_partner(i);
+        const int first = down_.first[i];
+        const int end = entry_end(down_, last);
+        // The kernel is 0 at 8/7 as well as from 2 on, so trimming can make
+        // first step back a little; rows the ring no longer holds by then
+        // are made afresh.
+        held_.need_from(first);
+        while (held_.made() < end) {
+            const int made = held_.made();
+            RowBlock block;
+            block.rows = std::min(4, old_h_ - made);
+            for (int j = 0; j < 4; ++j) {
+                const int row = made + std::min(j, block.rows - 1);
+                block.in[j] = source_ + static_cast<std::size_t>(row) * line_bytes(old_w_);
+                block.out[j] = j < block.rows ? ring_slot(made + j) : spare_.get();
             }
-            for (int t = 0; t < end - first; ++t)
-                tap_rows_[t] = slot(first + t);
-            vertical_rows(i, last, bytes, target_ + static_cast<std::size_t>(i) * bytes, bytes);
-            i = last + 1;
+            horizontal_block(block);
+            held_.advance(block.rows);
         }
-        return true;
+        for (int t = 0; t < end - first; ++t)
+            tap_rows_[t] = ring_slot(first + t);
+        vertical_rows(i, last, bytes, target_ + static_cast<std::size_t>(i) * bytes, bytes);
+        next_ = last + 1;
     }
 
     // Four output rows at a time: the vertical pass makes four intermediate
     // rows (old_w wide) straight from the source, the horizontal pass turns
     // them into the output rows.
-    bool vertical_then_horizontal()
+    bool middle_allocate()
+    {
+        middle_ = array_allocate<std::uint8_t>(4 * line_bytes(old_w_));
+        spare_ = array_allocate<std::uint8_t>(line_bytes(new_w_));
+        return middle_ && spare_;
+    }
+
+    void vertical_then_horizontal_step()
     {
         const std::size_t bytes = line_bytes(old_w_);
-        const std::unique_ptr<std::uint8_t[]> middle = array_allocate<std::uint8_t>(4 * bytes);
-        const std::unique_ptr<std::uint8_t[]> spare =
-            array_allocate<std::uint8_t>(line_bytes(new_w_));
-        if (!middle || !spare)
-            return false;
-        for (int i = 0; i < new_h_; i += 4) {
-            RowBlock block;
-            block.rows = std::min(4, new_h_ - i);
-            for (int j = 0; j < block.rows;) {
-                const int last = j + 1 < block.rows ? vertical_partner(i + j) - i : j;
-                const int first = down_.first[i + j];
-                const std::uint8_t* top = source_ + static_cast<std::size_t>(first) * bytes;
-                for (int t = 0; t < entry_end(down_, i + last) - first; ++t)
-                    tap_rows_[t] = top + static_cast<std::size_t>(t) * bytes;
-                vertical_rows(i + j, i + last, bytes, middle.get() + j * bytes, bytes);
-                j = last + 1;
-            }
-            for (int j = 0; j < 4; ++j) {
-                block.in[j] = middle.get() + std::min(j, block.rows - 1) * bytes;
-                block.out[j] = j < block.rows
-                                   ? target_ + static_cast<std::size_t>(i + j) * line_bytes(new_w_)
-                                   : spare.get();
-            }
-            horizontal_block(block);
+        const int i = next_;
+        RowBlock block;
+        block.rows = std::min(4, new_h_ - i);
+        for (int j = 0; j < block.rows;) {
+            const int last = j + 1 < block.rows ? vertical_partner(i + j) - i : j;
+            const int first = down_.first[i + j];
+            const std::uint8_t* top = source_ + static_cast<std::size_t>(first) * bytes;
+            for (int t = 0; t < entry_end(down_, i + last) - first; ++t)
+                tap_rows_[t] = top + static_cast<std::size_t>(t) * bytes;
+            vertical_rows(i + j, i + last, bytes, middle_.get() + j * bytes, bytes);
+            j = last + 1;
         }
-        return true;
+        for (int j = 0; j < 4; ++j) {
+            block.in[j] = middle_.get() + std::min(j, block.rows - 1) * bytes;
+            block.out[j] = j < block.rows
+                               ? target_ + static_cast<std::size_t>(i + j) * line_bytes(new_w_)
+                               : spare_.get();
+        }
+        horizontal_block(block);
+        next_ = i + 4;
     }
 
     const std::uint8_t* source_;
     int old_w_, old_h_;
     std::uint8_t* target_;
     int new_w_, new_h_;
+    bool horizontal_first_;
     ContributionList across_, down_;
     bool vector_ = false;
     // The plain loops' row of doubles, for the horizontal pass's samples
@@ -238,9 +257,14 @@ private:
     std::unique_ptr<double[]> line_;
     int window_ = 0;
     std::unique_ptr<const std::uint8_t*[]> tap_rows_;
+    // The horizontal pass's ring of rows and what it holds, or the vertical
+    // pass's four rows; a row for the outputs beyond the last.
+    std::unique_ptr<std::uint8_t[]> ring_;
+    RowRing held_{1};
+    std::unique_ptr<std::uint8_t[]> middle_;
+    std::unique_ptr<std::uint8_t[]> spare_;
+    int next_ = 0;  // the first output row not made yet
 };
-
-}  // namespace
 
 double mitchell_kernel(double x)
 {
@@ -301,10 +325,38 @@ bool contribution_list_build(ContributionList& list, int source_size, int target
     return true;
 }
 
+SmoothResampleSteps::SmoothResampleSteps() = default;
+SmoothResampleSteps::~SmoothResampleSteps() = default;
+
+bool SmoothResampleSteps::begin(const std::uint8_t* source, int old_w, int old_h,
+                                std::uint8_t* target, int new_w, int new_h)
+{
+    work_ = std::make_unique<SmoothResize>(source, old_w, old_h, target, new_w, new_h);
+    if (work_->begin())
+        return true;
+    work_.reset();
+    return false;
+}
+
+bool SmoothResampleSteps::step()
+{
+    return work_ && work_->step();
+}
+
+void SmoothResampleSteps::stop()
+{
+    work_.reset();
+}
+
 bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                      int new_w, int new_h)
 {
-    return SmoothResize(source, old_w, old_h, target, new_w, new_h).run();
+    SmoothResampleSteps steps;
+    if (!steps.begin(source, old_w, old_h, target, new_w, new_h))
+        return false;
+    while (steps.step()) {
+    }
+    return true;
 }
 
 namespace {

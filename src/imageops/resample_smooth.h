@@ -29,9 +29,37 @@ bool contribution_list_build(ContributionList& list, int source_size, int target
 // holds nothing useful. Sizes must be 1..32767.
 bool resample_smooth(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
                      int new_w, int new_h);
-// The same, one channel at a time, the vertical pass column by column, with
-// every tap of the lists, each sum of weight times sample plus 0.5
-// truncated and clamped to 0..255; resample_smooth must match it byte for
-// byte.
+
+class SmoothResize;
+
+// resample_smooth made a group of output rows at a time, so that the work
+// can be spread over the program's idle time: the same bytes in the end.
+// The source must stay as it is, and source and target in place, until the
+// last step.
+class SmoothResampleSteps {
+public:
+    SmoothResampleSteps();
+    ~SmoothResampleSteps();
+    SmoothResampleSteps(const SmoothResampleSteps&) = delete;
+    SmoothResampleSteps& operator=(const SmoothResampleSteps&) = delete;
+
+    // Prepares the resample, as resample_smooth takes it; false when memory
+    // runs out.
+    bool begin(const std::uint8_t* source, int old_w, int old_h, std::uint8_t* target,
+               int new_w, int new_h);
+    // Makes the next one to four output rows; false once every row is made
+    // (also when begin failed or was not called).
+    bool step();
+    // Drops the work begun, and the memory it holds.
+    void stop();
+
+private:
+    std::unique_ptr<SmoothResize> work_;
+};
+
+// resample_smooth done plainly, one channel at a time, the vertical pass
+// column by column, with every tap of the lists, each sum of weight times
+// sample plus 0.5 truncated and clamped to 0..255; resample_smooth must
+// match it byte for byte.
 bool resample_smooth_reference(const std::uint8_t* source, int old_w, int old_h,
                                std::uint8_t* target, int new_w, int new_h);

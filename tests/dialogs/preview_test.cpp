@@ -1,8 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/main_loop.h"
 #include "dialog_test_support.h"
 #include "dialogs/preview.h"
+#include "dialogs/preview_reduction.h"
+#include "imageops/resample_smooth.h"
 #include "imageops/resize.h"
+#include "toolkit/busy_cursor.h"
+#include "toolkit/idle_work.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -55,6 +66,106 @@ TEST_F(PreviewPrepare, KeepsASmoothCopyAndItsSource)
     EXPECT_TRUE(slot_image(PREVIEW_IMAGE) == expected);
     EXPECT_TRUE(slot_image(PREVIEW_SOURCE_IMAGE) == expected);
     EXPECT_TRUE(slot_image(WORK_IMAGE) == work);
+}
+
+// The reduction made ahead, in the real editor's idle time. The pictures
+// are photos of 24 megapixels, whose reduction takes several stretches of
+// idle work, so that "half made" is a state the tests can stop in.
+class PreviewAhead : public DialogTest {
+protected:
+    // Noise into the working slot, with no event waiting, without letting
+    // the loop run.
+    void random_work_image(int width, int height, unsigned seed)
+    {
+        run_until_idle();
+        std::mt19937 random(seed);
+        ASSERT_EQ(image_create(WORK_IMAGE, width, height), 1);
+        std::uint8_t* pixels = image_pixels(WORK_IMAGE);
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+        for (std::size_t i = 0; i < bytes; ++i)
+            pixels[i] = static_cast<std::uint8_t>(random());
+    }
+
+    // The plain, channel by channel reduction of the working slot.
+    static std::vector<std::uint8_t> reduction_expected()
+    {
+        const int width = image_width(WORK_IMAGE), height = image_height(WORK_IMAGE);
+        const PreviewSize size = preview_size(width, height);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size.width) * size.height * 3);
+        EXPECT_TRUE(resample_smooth_reference(image_pixels_read(WORK_IMAGE), width, height,
+                                              out.data(), size.width, size.height));
+        return out;
+    }
+
+    static std::vector<std::uint8_t> preview_shown()
+    {
+        preview_prepare();
+        const std::uint8_t* p = image_pixels_read(PREVIEW_IMAGE);
+        return {p, p + static_cast<std::size_t>(image_width(PREVIEW_IMAGE)) *
+                           image_height(PREVIEW_IMAGE) * 3};
+    }
+
+    // Passes of the main loop until two stretches of the reduction have
+    // run: the first pass begins it, and GTK's own work (drawing, a layout
+    // when the commands changed) comes first. Begun, not made.
+    static void reduction_half_made()
+    {
+        const long steps = idle_work_steps();
+        for (int pass = 0; pass < 100 && idle_work_steps() < steps + 2; ++pass)
+            main_loop_pass(0);
+        EXPECT_EQ(idle_work_steps(), steps + 2);
+        EXPECT_TRUE(idle_work_running());
+        EXPECT_FALSE(preview_reduction_ready());
+    }
+};
+
+TEST_F(PreviewAhead, IsMadeWhileTheEditorWaitsAndIsWhatTheDialogShows)
+{
+    random_work_image(6000, 4000, 1);
+    const std::vector<std::uint8_t> expected = reduction_expected();
+    reduction_half_made();
+    run_until([] { return !idle_work_running(); }, "the reduction made in idle time");
+    EXPECT_TRUE(preview_reduction_ready());
+    EXPECT_TRUE(preview_shown() == expected);
+    // Showing it again, with the picture unchanged, takes the same bytes.
+    EXPECT_TRUE(preview_shown() == expected);
+}
+
+// A change of the picture while its reduction is half made: what the
+// dialog shows is the reduction of the picture as it is now, whether the
+// dialog comes before the idle time has made it again or after.
+TEST_F(PreviewAhead, ChangeHalfWayIsReducedAfresh)
+{
+    const bool wait_for_idle[] = {false, true};
+    for (const bool wait : wait_for_idle) {
+        random_work_image(4000, 6000, 2);
+        reduction_half_made();
+        std::uint8_t* pixels = image_pixels(WORK_IMAGE);
+        std::memset(pixels, 0xFF, 4000 * 3 * 3000);
+        const std::vector<std::uint8_t> expected = reduction_expected();
+        if (wait)
+            run_until([] { return preview_reduction_ready(); }, "the new picture's reduction");
+        EXPECT_TRUE(preview_shown() == expected) << "waited for idle time: " << wait;
+    }
+}
+
+// Under a busy cursor the editor is at work and may be changing the
+// picture: idle time that comes meanwhile (a nested loop, a repaint) does
+// not go on with the reduction; the main loop takes it up again after.
+TEST_F(PreviewAhead, WaitsWhileTheEditorIsBusy)
+{
+    random_work_image(6000, 4000, 3);
+    reduction_half_made();
+    {
+        BusyCursor busy;
+        for (int i = 0; i < 20; ++i)
+            g_main_context_iteration(nullptr, FALSE);
+        EXPECT_FALSE(idle_work_running());
+        EXPECT_FALSE(preview_reduction_ready());
+    }
+    const std::vector<std::uint8_t> expected = reduction_expected();
+    run_until([] { return preview_reduction_ready(); }, "the reduction taken up again");
+    EXPECT_TRUE(preview_shown() == expected);
 }
 
 }  // namespace
