@@ -40,6 +40,8 @@
  *   timed LABEL keep click X Y    (or keys KEY...) the same for an action
  *                                 that closes no window, such as a dialog's
  *                                 Preview button
+ *   pause MS                      waits MS milliseconds, as a user takes
+ *                                 between two keys, the program left alone
  *   shot FILE                     a screenshot of the main window to FILE,
  *                                 200 ms after the program answers
  *   memory LABEL                  prints "LABEL PEAK_KB NOW_KB": the
@@ -615,6 +617,8 @@ int main(int argc, char** argv)
             program_sync();
             shot(words[1]);
         }
+        else if (strcmp(words[0], "pause") == 0 && count == 2)
+            events_for(atof(words[1]));
         else if (strcmp(words[0], "memory") == 0 && count == 2)
             printf("%s %ld %ld\n", words[1], status_kb("VmHWM:"), status_kb("VmRSS:")), fflush(stdout);
         else if (strcmp(words[0], "quit") == 0)

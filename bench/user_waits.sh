@@ -108,6 +108,14 @@ edit_menu() { # ITEM
   echo "keys F10 Right$downs"
   echo "sync"
 }
+typed_menu() { # ITEM: edit_menu's keys at a fast typist's pace, 100 ms apart
+  local i
+  echo "focus Brivane"
+  echo "pause 100"; echo "keys F10"
+  echo "pause 100"; echo "keys Right"
+  for ((i = 0; i < $1; i++)); do echo "pause 100"; echo "keys Down"; done
+  echo "pause 100"
+}
 zoom_menu() { # SUBMENU ITEM (1 = 25 %, 4 = 100 %, 8 = 200 %)
   local downs="" i
   for ((i = 1; i < $1; i++)); do downs+=" Down"; done
@@ -155,13 +163,21 @@ action_steps() {
       zoom_menu 8; echo "timed $label-there keys Return"
       zoom_menu 4; echo "timed $label-back keys Return" ;;
     dialog)
-      # The menu item's Return until the dialog answers, its preview ready;
-      # Preview; Cancel.
-      edit_menu 1; echo "timed $label-open keys Return"
-      echo "focus Change the brightness"
-      echo "timed $label-preview keep click 55 235"
-      # Cancel, waited for: the next run starts on the main window alone.
-      echo "timed $label-cancel click 60 285" ;;
+      # The menu item's Return until the dialog answers, its preview made;
+      # Preview; Cancel. Every opening follows a change of the picture
+      # (Black'n White, untimed), so each has a new preview to make: once
+      # with the menu's keys as fast as this script sends them, once with
+      # them typed as a fast typist types them.
+      local pace
+      for pace in atonce open; do
+        edit_menu 4; echo "timed setup keys Return"
+        if [ "$pace" = atonce ]; then edit_menu 1; else typed_menu 1; fi
+        echo "timed $label-$pace keys Return"
+        echo "focus Change the brightness"
+        [ "$pace" = open ] && echo "timed $label-preview keep click 55 235"
+        # Cancel, waited for: the next step starts on the main window alone.
+        echo "timed $label-cancel click 60 285"
+      done ;;
   esac
 }
 
@@ -379,11 +395,14 @@ for mp in $sizes; do
         user_row "zoom 100 % -> 200 % and back" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
           - - "ms<=60" "to 200 %: median $(figures zoom-there "$work/out" | median) ms; back: $(figures zoom-back "$work/out" | median) ms" ;;
       dialog)
-        for part in open preview; do
+        declare -A dialog_notes=(
+          [open]="from the menu item's Return until the dialog answers, its preview made; the picture changed just before, the menu's keys typed 100 ms apart"
+          [atonce]="the same with the menu's keys sent at once after the change: the preview made while the user waits"
+          [preview]="from the click until the dialog answers")
+        for part in open atonce preview; do
           figures "dialog-$part" "$work/out" >"$work/times"
           user_row "Brightness dialog: $part" "${w}x$h" "$(median <"$work/times")" "$(first <"$work/times")" \
-            "memcpy of the image" "${memcpy_ms[$mp]}" "floor<=3" \
-            "$([ "$part" = open ] && echo "from the menu item's Return until the dialog answers, its preview made" || echo "from the click until the dialog answers")"
+            "memcpy of the image" "$memcpy_ms" "floor<=3" "${dialog_notes[$part]}"
         done ;;
       resize)
         figures resize "$work/out" >"$work/times"
