@@ -7,6 +7,7 @@
 #include <new>
 
 #include "imageops/resample_smooth_rows.h"
+#include "imageops/resample_smooth_single.h"
 #include "imageops/row_ring.h"
 #include "imageops/simd_level.h"
 #include "toolkit/image_store.h"
@@ -106,14 +107,29 @@ private:
 #endif
         line_ = array_allocate<double>(vector_ ? static_cast<std::size_t>(window_) * 12
                                                : line_bytes(std::max(old_w_, new_w_)));
+        if (vector_ && single_pass_pays(across_))
+            single_allocate();
         tap_rows_ =
             array_allocate<const std::uint8_t*>(static_cast<std::size_t>(pair_span_most(down_)));
         return line_ && tap_rows_;
     }
 
+    // The single pass where it pays and finds its memory; the double loops
+    // else.
+    void single_allocate()
+    {
+        if (!single_weights_build(single_, across_))
+            return;
+        single_lines_.reset(new (std::nothrow) float[4 * single_window_floats(single_)]);
+    }
+
     void horizontal_block(const RowBlock& block)
     {
 #if defined(__x86_64__)
+        if (single_lines_) {
+            horizontal_block_single_avx2(block, old_w_, across_, single_, single_lines_.get());
+            return;
+        }
         if (vector_) {
             horizontal_block_avx2(block, old_w_, across_, line_.get(), window_);
             return;
@@ -256,6 +272,9 @@ private:
     // and the vertical pass's sums; the vector loops' window of four rows.
     std::unique_ptr<double[]> line_;
     int window_ = 0;
+    // The single pass's weights and its window of four rows of floats.
+    SingleWeights single_;
+    std::unique_ptr<float[]> single_lines_;
     std::unique_ptr<const std::uint8_t*[]> tap_rows_;
     // The horizontal pass's ring of rows and what it holds, or the vertical
     // pass's four rows; a row for the outputs beyond the last.
