@@ -109,6 +109,8 @@ private:
                                                : line_bytes(std::max(old_w_, new_w_)));
         if (vector_ && single_pass_pays(across_))
             single_allocate();
+        if (vector_ && single_pass_pays(down_) && single_taps_build(single_down_, down_))
+            single_vertical_ = true;
         tap_rows_ =
             array_allocate<const std::uint8_t*>(static_cast<std::size_t>(pair_span_most(down_)));
         return line_ && tap_rows_;
@@ -151,6 +153,11 @@ private:
     void vertical_rows(int i, int last, std::size_t bytes, std::uint8_t* out, std::size_t stride)
     {
 #if defined(__x86_64__)
+        if (last != i && single_vertical_) {
+            vertical_pair_single_avx2(tap_rows_.get(), down_, i, single_down_, bytes, out,
+                                      out + stride);
+            return;
+        }
         if (last != i) {
             const PairTaps a{entry_weights(down_, i), 0, down_.taps[i]};
             const PairTaps b{entry_weights(down_, last), down_.first[last] - down_.first[i],
@@ -168,6 +175,10 @@ private:
     void vertical_row(int i, std::size_t bytes, std::uint8_t* out)
     {
 #if defined(__x86_64__)
+        if (single_vertical_) {
+            vertical_row_single_avx2(tap_rows_.get(), down_, i, single_down_, bytes, out);
+            return;
+        }
         if (vector_) {
             vertical_row_avx2(tap_rows_.get(), entry_weights(down_, i), down_.taps[i], bytes, out);
             return;
@@ -272,9 +283,13 @@ private:
     // and the vertical pass's sums; the vector loops' window of four rows.
     std::unique_ptr<double[]> line_;
     int window_ = 0;
-    // The single pass's weights and its window of four rows of floats.
+    // The horizontal single pass's weights and its window of four rows of
+    // floats.
     SingleWeights single_;
     std::unique_ptr<float[]> single_lines_;
+    // The vertical pass's float weights, where its single pass pays.
+    SingleTaps single_down_;
+    bool single_vertical_ = false;
     std::unique_ptr<const std::uint8_t*[]> tap_rows_;
     // The horizontal pass's ring of rows and what it holds, or the vertical
     // pass's four rows; a row for the outputs beyond the last.

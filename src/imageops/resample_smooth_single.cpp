@@ -32,20 +32,39 @@ double gamma_of(int n, double u)
 // How far an entry's float sum can lie from its double sum. Both are off
 // from the true sum of sample times double weight by at most gamma of the
 // roundings each term goes through, times the sum of the terms' sizes, at
-// most 255 times the sum of the weights' sizes. A float term goes through
-// the weight's rounding to float, the product's, and the additions: one a
-// chunk of 24 floats in its lane, two where the channels are taken apart,
-// three in the sum across the lanes. A double term through its product and
-// one addition a tap. A sixteenth more covers the rounding of the bound
-// and of the interval made from it.
-double entry_bound(const double* w, int taps, int stride)
+// most 255 times the sum of the weights' sizes. A double term goes through
+// its product and one addition a tap; a float term through the weight's
+// rounding to float, the product's and the additions the pass makes. A
+// sixteenth more covers the rounding of the bound and of the interval made
+// from it.
+double entry_bound(const double* w, int taps, int float_roundings)
 {
     double size = 0.0;
     for (int t = 0; t < taps; ++t)
         size += std::fabs(w[t]);
-    const int float_roundings = 2 + stride / 24 + 5;
     return 1.0625 * 255.0 * size *
            (gamma_of(float_roundings, FLOAT_UNIT) + gamma_of(taps + 1, DOUBLE_UNIT));
+}
+
+// The additions of the horizontal pass: one a chunk of 24 floats in its
+// lane, two where the channels are taken apart, three across the lanes.
+int horizontal_roundings(int stride)
+{
+    return 2 + stride / 24 + 5;
+}
+
+// The vertical pass adds the taps in groups of this many in floats, and the
+// groups' sums in doubles: far fewer float roundings than a sum of all taps
+// in floats, for a small cost every group.
+constexpr int VERTICAL_GROUP = 16;
+
+// The additions in a group; the doubles' additions of the groups, one
+// more where a group starts before the entry's first tap (the second row
+// of a pair), are counted as float roundings too, which they are well
+// within.
+int vertical_roundings(int taps)
+{
+    return 2 + VERTICAL_GROUP + (taps + VERTICAL_GROUP - 1) / VERTICAL_GROUP + 1;
 }
 
 int widest_entry(const ContributionList& list)
@@ -76,7 +95,24 @@ bool single_weights_build(SingleWeights& weights, const ContributionList& list)
         float* spread = weights.spread.get() + static_cast<std::size_t>(i) * weights.stride;
         for (int t = 0; t < list.taps[i]; ++t)
             spread[t * 3] = spread[t * 3 + 1] = spread[t * 3 + 2] = static_cast<float>(w[t]);
-        weights.bound[i] = entry_bound(w, list.taps[i], weights.stride);
+        weights.bound[i] = entry_bound(w, list.taps[i], horizontal_roundings(weights.stride));
+    }
+    return true;
+}
+
+bool single_taps_build(SingleTaps& taps, const ContributionList& list)
+{
+    const std::size_t floats = static_cast<std::size_t>(list.count) * list.stride;
+    taps.weights.reset(new (std::nothrow) float[floats]);
+    taps.bound.reset(new (std::nothrow) double[static_cast<std::size_t>(list.count)]);
+    if (!taps.weights || !taps.bound)
+        return false;
+    for (int i = 0; i < list.count; ++i) {
+        const double* w = entry_weights(list, i);
+        float* single = taps.weights.get() + static_cast<std::size_t>(i) * list.stride;
+        for (int t = 0; t < list.taps[i]; ++t)
+            single[t] = static_cast<float>(w[t]);
+        taps.bound[i] = entry_bound(w, list.taps[i], vertical_roundings(list.taps[i]));
     }
     return true;
 }
@@ -282,6 +318,234 @@ __attribute__((target("avx2"))) void horizontal_block_single_avx2(const RowBlock
                         out[c] = exact_channel(block.in[row], list, i, c);
         }
     }
+}
+
+namespace {
+
+// How far ahead of the bytes it sums the vertical pass asks for a row's
+// bytes.
+constexpr std::size_t VERTICAL_AHEAD = 512;
+
+// Eight bytes as floats.
+__attribute__((target("avx2"))) inline __m256 bytes8_to_floats(const std::uint8_t* p)
+{
+    return _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// Four sums moved by `by` (the bound, or less it) and rounded as
+// channel_from rounds, before its clamp.
+__attribute__((target("avx2"))) inline __m128i rounded_end(__m256d four, __m256d by)
+{
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(four, by), _mm256_set1_pd(0.5)));
+}
+
+// Eight sums, four in each half, as bytes at both ends of their
+// intervals, rounded as channel_from rounds; the high ends' bytes to out,
+// and a bit per sum where the two ends give one byte.
+__attribute__((target("avx2"))) inline int checked_bytes8(__m256d low4, __m256d high4,
+                                                          __m256d bound, std::uint8_t* out)
+{
+    const __m256d minus = _mm256_sub_pd(_mm256_setzero_pd(), bound);
+    // Saturating to 16 bits and then to 0..255 is channel_from's clamp.
+    const __m128i low = _mm_packs_epi32(rounded_end(low4, minus), rounded_end(high4, minus));
+    const __m128i high = _mm_packs_epi32(rounded_end(low4, bound), rounded_end(high4, bound));
+    const __m128i low_bytes = _mm_packus_epi16(low, low);
+    const __m128i high_bytes = _mm_packus_epi16(high, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high_bytes);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(low_bytes, high_bytes)) & 0xFF;
+}
+
+// The sums of bytes x .. x + 8 K of the output row, as doubles, four to a
+// register: a group of taps at a time in floats, each group's sums added
+// into the doubles.
+template <int K>
+__attribute__((target("avx2"))) inline void vertical_sums(const std::uint8_t* const* rows,
+                                                          const float* wf, int taps,
+                                                          std::size_t x, __m256d (&acc)[2 * K])
+{
+    for (__m256d& sum : acc)
+        sum = _mm256_setzero_pd();
+    for (int group = 0; group < taps; group += VERTICAL_GROUP) {
+        __m256 sums[K];
+        for (__m256& sum : sums)
+            sum = _mm256_setzero_ps();
+        for (int t = group; t < std::min(taps, group + VERTICAL_GROUP); ++t) {
+            const __m256 weight = _mm256_set1_ps(wf[t]);
+            const std::uint8_t* p = rows[t] + x;
+            // Each tap is a row of its own: too many streams for the
+            // processor to see coming, so each asks for its bytes a few
+            // steps ahead. (A prefetch past the row's end does no harm.)
+            _mm_prefetch(reinterpret_cast<const char*>(p + VERTICAL_AHEAD), _MM_HINT_T0);
+#pragma GCC unroll 8
+            for (int k = 0; k < K; ++k)
+                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(bytes8_to_floats(p + k * 8), weight));
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            acc[2 * k] = _mm256_add_pd(acc[2 * k], _mm256_cvtps_pd(_mm256_castps256_ps128(sums[k])));
+            acc[2 * k + 1] =
+                _mm256_add_pd(acc[2 * k + 1], _mm256_cvtps_pd(_mm256_extractf128_ps(sums[k], 1)));
+        }
+    }
+}
+
+// Byte x of the output row as vertical_row_plain makes it.
+std::uint8_t exact_byte(const std::uint8_t* const* rows, const double* w, int taps,
+                        std::size_t x)
+{
+    double acc = 0.0;
+    for (int t = 0; t < taps; ++t)
+        acc = acc + rows[t][x] * w[t];
+    return channel_from(acc);
+}
+
+// Bytes x .. x + 8 K of the output row from their sums: where the bound
+// leaves a byte open, as vertical_row_plain makes it.
+template <int K>
+__attribute__((target("avx2"))) inline void vertical_bytes(const std::uint8_t* const* rows,
+                                                           const double* w, int taps,
+                                                           __m256d bound, std::size_t x,
+                                                           const __m256d (&acc)[2 * K],
+                                                           std::uint8_t* out)
+{
+    for (int k = 0; k < K; ++k) {
+        const std::size_t at = x + static_cast<std::size_t>(k) * 8;
+        const int sure = checked_bytes8(acc[2 * k], acc[2 * k + 1], bound, out + at);
+        if (sure != 0xFF)
+            for (int j = 0; j < 8; ++j)
+                if (!(sure >> j & 1))
+                    out[at + j] = exact_byte(rows, w, taps, at + j);
+    }
+}
+
+// One output row of a pair: its float weights, the pair's row of its tap
+// 0, its taps.
+struct PairSide {
+    const float* wf;
+    int from;
+    int taps;
+};
+
+// vertical_sums for two output rows from one run of rows, each row made
+// into floats once for both: a's taps are rows 0 .. a.taps, b's from
+// b.from on, b ending no earlier. A group is 16 rows of the run, so each
+// sum takes at most 16 taps in floats before its doubles.
+template <int K>
+__attribute__((target("avx2"))) inline void
+vertical_pair_sums(const std::uint8_t* const* rows, PairSide a, PairSide b, std::size_t x,
+                   __m256d (&acc_a)[2 * K], __m256d (&acc_b)[2 * K])
+{
+    for (int k = 0; k < 2 * K; ++k)
+        acc_a[k] = acc_b[k] = _mm256_setzero_pd();
+    const int end = b.from + b.taps;
+    for (int group = 0; group < end; group += VERTICAL_GROUP) {
+        __m256 sums_a[K], sums_b[K];
+        for (int k = 0; k < K; ++k)
+            sums_a[k] = sums_b[k] = _mm256_setzero_ps();
+        for (int u = group; u < std::min(end, group + VERTICAL_GROUP); ++u) {
+            const std::uint8_t* p = rows[u] + x;
+            _mm_prefetch(reinterpret_cast<const char*>(p + VERTICAL_AHEAD), _MM_HINT_T0);
+            __m256 v[K];
+#pragma GCC unroll 8
+            for (int k = 0; k < K; ++k)
+                v[k] = bytes8_to_floats(p + k * 8);
+            if (u < a.taps) {
+                const __m256 weight = _mm256_set1_ps(a.wf[u]);
+#pragma GCC unroll 8
+                for (int k = 0; k < K; ++k)
+                    sums_a[k] = _mm256_add_ps(sums_a[k], _mm256_mul_ps(v[k], weight));
+            }
+            if (u >= b.from) {
+                const __m256 weight = _mm256_set1_ps(b.wf[u - b.from]);
+#pragma GCC unroll 8
+                for (int k = 0; k < K; ++k)
+                    sums_b[k] = _mm256_add_ps(sums_b[k], _mm256_mul_ps(v[k], weight));
+            }
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            acc_a[2 * k] = _mm256_add_pd(acc_a[2 * k], _mm256_cvtps_pd(_mm256_castps256_ps128(sums_a[k])));
+            acc_a[2 * k + 1] = _mm256_add_pd(acc_a[2 * k + 1], _mm256_cvtps_pd(_mm256_extractf128_ps(sums_a[k], 1)));
+            acc_b[2 * k] = _mm256_add_pd(acc_b[2 * k], _mm256_cvtps_pd(_mm256_castps256_ps128(sums_b[k])));
+            acc_b[2 * k + 1] = _mm256_add_pd(acc_b[2 * k + 1], _mm256_cvtps_pd(_mm256_extractf128_ps(sums_b[k], 1)));
+        }
+    }
+}
+
+// Bytes x .. bytes of output row i: 8 at a time, the last few as
+// vertical_row_plain makes them.
+__attribute__((target("avx2"))) void vertical_tail_single(const std::uint8_t* const* rows,
+                                                          const ContributionList& list, int i,
+                                                          const SingleTaps& taps, std::size_t x,
+                                                          std::size_t bytes, std::uint8_t* out)
+{
+    const int count = list.taps[i];
+    const double* w = entry_weights(list, i);
+    const float* wf = taps.weights.get() + static_cast<std::size_t>(i) * list.stride;
+    const __m256d bound = _mm256_set1_pd(taps.bound[i]);
+    for (; x + 8 <= bytes; x += 8) {
+        __m256d acc[2];
+        vertical_sums<1>(rows, wf, count, x, acc);
+        vertical_bytes<1>(rows, w, count, bound, x, acc, out);
+    }
+    for (; x < bytes; ++x)
+        out[x] = exact_byte(rows, w, count, x);
+}
+
+}  // namespace
+
+// 64 bytes of the output row at a time, in eight sums of eight floats
+// that keep the adders busy while each waits for its previous addition;
+// then 8 at a time; the last few as vertical_row_plain makes them.
+__attribute__((target("avx2"))) void vertical_row_single_avx2(const std::uint8_t* const* rows,
+                                                              const ContributionList& list,
+                                                              int i, const SingleTaps& taps,
+                                                              std::size_t bytes,
+                                                              std::uint8_t* out)
+{
+    const int count = list.taps[i];
+    const double* w = entry_weights(list, i);
+    const float* wf = taps.weights.get() + static_cast<std::size_t>(i) * list.stride;
+    const __m256d bound = _mm256_set1_pd(taps.bound[i]);
+    std::size_t x = 0;
+    for (; x + 64 <= bytes; x += 64) {
+        __m256d acc[16];
+        vertical_sums<8>(rows, wf, count, x, acc);
+        vertical_bytes<8>(rows, w, count, bound, x, acc, out);
+    }
+    vertical_tail_single(rows, list, i, taps, x, bytes, out);
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+// 32 bytes of both output rows at a time; the rest of each as
+// vertical_row_single_avx2 makes it.
+__attribute__((target("avx2"))) void vertical_pair_single_avx2(const std::uint8_t* const* rows,
+                                                               const ContributionList& list,
+                                                               int i, const SingleTaps& taps,
+                                                               std::size_t bytes,
+                                                               std::uint8_t* out_a,
+                                                               std::uint8_t* out_b)
+{
+    const int j = i + 1;
+    const std::size_t stride = static_cast<std::size_t>(list.stride);
+    const PairSide a{taps.weights.get() + i * stride, 0, list.taps[i]};
+    const PairSide b{taps.weights.get() + j * stride, list.first[j] - list.first[i], list.taps[j]};
+    const __m256d bound_a = _mm256_set1_pd(taps.bound[i]);
+    const __m256d bound_b = _mm256_set1_pd(taps.bound[j]);
+    std::size_t x = 0;
+    for (; x + 32 <= bytes; x += 32) {
+        __m256d acc_a[8], acc_b[8];
+        vertical_pair_sums<4>(rows, a, b, x, acc_a, acc_b);
+        vertical_bytes<4>(rows, entry_weights(list, i), a.taps, bound_a, x, acc_a, out_a);
+        vertical_bytes<4>(rows + b.from, entry_weights(list, j), b.taps, bound_b, x, acc_b,
+                          out_b);
+    }
+    vertical_tail_single(rows, list, i, taps, x, bytes, out_a);
+    vertical_tail_single(rows + b.from, list, j, taps, x, bytes, out_b);
 }
 
 #endif

@@ -264,27 +264,33 @@ const ResampleCase resample_cases[] = {
     {"shrunk 40 times across and 2 times down", 1600, 64, 40, 32},
     {"shrunk 40 times across, vertically first", 1600, 200, 40, 1},
     {"shrunk 25 times, the last entries reaching past the line", 1013, 6, 40, 2},
+    {"shrunk 100 times both ways", 1000, 1000, 10, 10},
+    {"shrunk 40 times down, vertically first, rows in pairs", 300, 1600, 250, 40},
 };
 
 // Each size on random bytes; on bytes of only 0 and 255, whose sums
 // overshoot both ends of 0..255 where the kernel dips below zero; and on
-// rows of 0 and an odd number v in turn, v changing from row to row, whose
-// sums lie next to v / 2, half way between two bytes, where a sum made in
-// any other way than tap by tap in order can round the other way.
+// pixels of 0 and an odd number v in turn, v changing from row to row (or
+// from column to column), whose sums across (or down) lie next to v / 2,
+// half way between two bytes, where a sum made in any other way than tap
+// by tap in order can round the other way.
 TEST_F(FastReferenceTest, ResamplingEdges)
 {
     std::mt19937 random(4);
-    const char* const source_names[] = {"", ", 0 and 255", ", 0 and an odd number in turn"};
+    const char* const source_names[] = {"", ", 0 and 255", ", 0 and an odd number in turn",
+                                        ", 0 and an odd number in turn, down"};
     for (const ResampleCase& c : resample_cases) {
         Bytes extremes = random_pixels(random, c.old_w, c.old_h);
         for (std::uint8_t& byte : extremes)
             byte = byte < 128 ? 0 : 255;
-        Bytes stripes(extremes.size());
+        Bytes stripes(extremes.size()), columns(extremes.size());
         for (std::size_t i = 0; i < stripes.size(); ++i) {
             const std::size_t x = i / 3 % c.old_w, y = i / 3 / c.old_w;
             stripes[i] = static_cast<std::uint8_t>((x + y) % 2 * (y % 100 * 2 + 1));
+            columns[i] = static_cast<std::uint8_t>((x + y) % 2 * (x % 100 * 2 + 1));
         }
-        const Bytes sources[3] = {random_pixels(random, c.old_w, c.old_h), extremes, stripes};
+        const Bytes sources[4] = {random_pixels(random, c.old_w, c.old_h), extremes, stripes,
+                                  columns};
         for (const Bytes& source : sources) {
             const std::size_t bytes = static_cast<std::size_t>(c.new_w) * c.new_h * 3;
             Bytes reference(bytes);
