@@ -1,9 +1,9 @@
-// The horizontal pass of a strong reduction in single precision, checked:
-// each sum is made in floats, eight source bytes at a time, together with
-// a bound on how far it can lie from the sum that the double loops make,
-// tap by tap in order. Where the whole interval rounds to one byte, that
-// byte is the double loops' byte; where it does not, the sum is made again
-// as they make it. The bytes are theirs, at a fraction of the operations.
+// The passes of a strong reduction in single precision, checked: each sum
+// is made in floats, eight lanes at a time, together with a bound on how
+// far it can lie from the sum that the double loops make, tap by tap in
+// order. Where the whole interval rounds to one byte, that byte is the
+// double loops' byte; where it does not, the sum is made again as they make
+// it. The bytes are theirs, at a fraction of the operations.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,9 @@
 
 #include "imageops/resample_smooth_rows.h"
 
-// The weights of every entry spread over the interleaved channels: float t
-// of an entry weighs the byte 3 * first + t of the line, zero beyond its
-// taps. Each entry takes `stride` floats, a multiple of 24.
+// The horizontal pass's weights of every entry spread over the interleaved
+// channels: float t of an entry weighs the byte 3 * first + t of the line,
+// zero beyond its taps. Each entry takes `stride` floats, a multiple of 24.
 struct SingleWeights {
     int stride = 0;
     std::unique_ptr<float[]> spread;
