@@ -137,22 +137,42 @@ std::uint8_t exact_channel(const std::uint8_t* in, const ContributionList& list,
     return channel_from(acc);
 }
 
-// One row's red, green and blue sums (and blue again) as bytes at both
-// ends of their intervals, rounded as channel_from rounds: the rounding is
-// monotone, so where both ends give one byte, it is the byte of every sum
-// between them. A bit per channel of the row where they do.
+// Four sums moved by `by` (the bound, or less it) and rounded as
+// channel_from rounds, before its clamp.
+__attribute__((target("avx2"))) inline __m128i rounded_end(__m256d four, __m256d by)
+{
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(four, by), _mm256_set1_pd(0.5)));
+}
+
+// Up to eight sums from the rounded low and high ends of their intervals,
+// four in each of a and b: the high ends' bytes, and a bit per sum where
+// both ends give one byte. The rounding is monotone, so that byte is the
+// byte of every sum between the ends. Saturating to 16 bits and then to
+// 0..255 is channel_from's clamp.
+__attribute__((target("avx2"))) inline int ends_agree(__m128i low_a, __m128i low_b,
+                                                      __m128i high_a, __m128i high_b,
+                                                      __m128i& bytes)
+{
+    const __m128i low = _mm_packs_epi32(low_a, low_b);
+    const __m128i high = _mm_packs_epi32(high_a, high_b);
+    const __m128i low_bytes = _mm_packus_epi16(low, low);
+    bytes = _mm_packus_epi16(high, high);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(low_bytes, bytes)) & 0xFF;
+}
+
+// One row's red, green and blue sums (and blue again) checked: their bytes
+// and a bit per channel where the bound leaves no doubt.
 __attribute__((target("avx2"))) inline int checked_bytes(__m128 sums, __m256d bound,
                                                          std::int32_t& bytes)
 {
     const __m256d sum = _mm256_cvtps_pd(sums);
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m128i low = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_sub_pd(sum, bound), half));
-    const __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(sum, bound), half));
-    // Saturating to 16 bits and then to 0..255 is channel_from's clamp.
-    const __m128i low_bytes = _mm_packus_epi16(_mm_packs_epi32(low, low), low);
-    const __m128i high_bytes = _mm_packus_epi16(_mm_packs_epi32(high, high), high);
-    bytes = _mm_cvtsi128_si32(high_bytes);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(low_bytes, high_bytes)) & 7;
+    const __m256d minus = _mm256_sub_pd(_mm256_setzero_pd(), bound);
+    const __m128i low = rounded_end(sum, minus);
+    const __m128i high = rounded_end(sum, bound);
+    __m128i packed;
+    const int sure = ends_agree(low, low, high, high, packed) & 7;
+    bytes = _mm_cvtsi128_si32(packed);
+    return sure;
 }
 
 // Bytes [from, to) of a line of `bytes` bytes as floats at out, sixteen
@@ -333,27 +353,17 @@ __attribute__((target("avx2"))) inline __m256 bytes8_to_floats(const std::uint8_
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
-// Four sums moved by `by` (the bound, or less it) and rounded as
-// channel_from rounds, before its clamp.
-__attribute__((target("avx2"))) inline __m128i rounded_end(__m256d four, __m256d by)
-{
-    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(four, by), _mm256_set1_pd(0.5)));
-}
-
-// Eight sums, four in each half, as bytes at both ends of their
-// intervals, rounded as channel_from rounds; the high ends' bytes to out,
-// and a bit per sum where the two ends give one byte.
+// Eight sums, four in each half, checked: the bytes to out, and a bit per
+// sum where the bound leaves no doubt.
 __attribute__((target("avx2"))) inline int checked_bytes8(__m256d low4, __m256d high4,
                                                           __m256d bound, std::uint8_t* out)
 {
     const __m256d minus = _mm256_sub_pd(_mm256_setzero_pd(), bound);
-    // Saturating to 16 bits and then to 0..255 is channel_from's clamp.
-    const __m128i low = _mm_packs_epi32(rounded_end(low4, minus), rounded_end(high4, minus));
-    const __m128i high = _mm_packs_epi32(rounded_end(low4, bound), rounded_end(high4, bound));
-    const __m128i low_bytes = _mm_packus_epi16(low, low);
-    const __m128i high_bytes = _mm_packus_epi16(high, high);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), high_bytes);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(low_bytes, high_bytes)) & 0xFF;
+    __m128i bytes;
+    const int sure = ends_agree(rounded_end(low4, minus), rounded_end(high4, minus),
+                                rounded_end(low4, bound), rounded_end(high4, bound), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    return sure;
 }
 
 // The sums of bytes x .. x + 8 K of the output row, as doubles, four to a
