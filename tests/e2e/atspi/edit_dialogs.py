@@ -71,7 +71,7 @@ class Session:
 
     def dialog(self, item, title):
         self.editor.choose("Edit", item)
-        self.editor.window(title)
+        self.editor.shown(title)
         self.editor.settled()
         return title
 

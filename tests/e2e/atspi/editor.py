@@ -339,6 +339,17 @@ class Editor:
             return None
         return self.wait("the window %r" % title, find)
 
+    def shown(self, title):
+        """Waits for the window with that title until every gadget in it
+        shows. The bridge sends each gadget's state on its own, and a gadget
+        made before its window was mapped (the focused field) may be reported
+        showing after the others, so a lookup by place among the showing
+        gadgets could otherwise take its neighbour."""
+        window = self.window(title)
+        self.wait("every gadget of %r to show" % title, lambda: all(
+            is_showing(n) for n in pyatspi.utils.findAllDescendants(window, lambda n: True)))
+        return window
+
     def window_gone(self, title):
         self.wait("the window %r to close" % title,
                   lambda: all(w[1] != title for w in self.windows()))
