@@ -341,10 +341,9 @@ class Editor:
 
     def shown(self, title):
         """Waits for the window with that title until every gadget in it
-        shows. The bridge sends each gadget's state on its own, and a gadget
-        made before its window was mapped (the focused field) may be reported
-        showing after the others, so a lookup by place among the showing
-        gadgets could otherwise take its neighbour."""
+        shows. The bridge reports each gadget's state on its own, some time
+        after the window is found, so a lookup by place among the showing
+        gadgets could otherwise take a neighbour of the one it means."""
         window = self.window(title)
         self.wait("every gadget of %r to show" % title, lambda: all(
             is_showing(n) for n in pyatspi.utils.findAllDescendants(window, lambda n: True)))
