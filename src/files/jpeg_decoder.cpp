@@ -65,6 +65,7 @@ struct JpegSession {
     JpegErrorManager error{};
     jpeg_source_mgr source{};
     JpegProgress progress;
+    JpegMetadataKept kept;
     bool created = false;
     bool cmyk = false;
     bool inverted = false;  // Adobe files store CMYK as 255 minus the ink
@@ -220,7 +221,7 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     s->info.src = &s->source;
     s->progress.base.progress_monitor = work_count;
     s->info.progress = &s->progress.base;
-    jpeg_metadata_keep(&s->info);
+    jpeg_metadata_keep(&s->info, &s->kept);
     if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK)
         return false;
     s->info.dct_method = JDCT_ISLOW;
@@ -252,7 +253,7 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
     s->info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(for_library, LONG_MAX));
     // A progressive file is read whole here.
     jpeg_start_decompress(&s->info);
-    jpeg_metadata_hand_off(&s->info);
+    jpeg_metadata_hand_off(s->kept);
     return true;
 }
 
