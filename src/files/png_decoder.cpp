@@ -20,6 +20,13 @@
 namespace {
 
 constexpr std::size_t PNG_SIGNATURE_SIZE = 8;
+// A chunk's length and type before its data, its CRC after.
+constexpr std::size_t PNG_CHUNK_HEAD = 8;
+constexpr std::size_t PNG_CHUNK_CRC = 4;
+constexpr std::uint8_t PNG_IDAT[4] = {'I', 'D', 'A', 'T'};
+// The ancillary chunks the editor uses; a NUL after each name.
+constexpr png_byte PNG_CHUNKS_USED[] = "iCCP\0eXIf";
+constexpr int PNG_CHUNKS_USED_COUNT = 2;
 
 struct PngSession {
     png_structp png = nullptr;
@@ -42,12 +49,41 @@ void bytes_read(png_structp png, png_bytep out, png_size_t count)
     std::memcpy(out, bytes, count);
 }
 
+// Whether every chunk before the image data holds the bytes its length
+// claims. libpng clears a buffer of a chunk's claimed length before it
+// reads the chunk into it, so a few hundred bytes claiming a text of
+// 1.8 GB took that much memory before the read failed on the missing
+// bytes; such a file is refused before libpng sees it, as libpng would
+// refuse it after. The image data is read as it comes: a file cut there
+// shows what it holds.
+bool chunks_before_data_whole(const std::uint8_t* data, std::size_t size)
+{
+    ByteReader input(data, size);
+    input.skip(PNG_SIGNATURE_SIZE);
+    while (input.has(PNG_CHUNK_HEAD)) {
+        const std::uint8_t* head = input.take(PNG_CHUNK_HEAD);
+        if (std::memcmp(head + 4, PNG_IDAT, sizeof PNG_IDAT) == 0)
+            return true;
+        const std::size_t length = static_cast<std::size_t>(head[0]) << 24 | static_cast<std::size_t>(head[1]) << 16 |
+                                   static_cast<std::size_t>(head[2]) << 8 | head[3];
+        if (!input.skip(length) || !input.skip(PNG_CHUNK_CRC))
+            return false;
+    }
+    return true;
+}
+
 // Plain locals only.
 bool header_read(PngSession* s)
 {
     if (setjmp(png_jmpbuf(s->png)))
         return false;
     png_set_user_limits(s->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+    // Every ancillary chunk but the profile and the Exif block (and tRNS,
+    // which libpng always reads) is passed unread: a text, a palette
+    // suggestion or an unknown chunk takes no memory, however many there
+    // are or however far a compressed one would inflate.
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_AS_DEFAULT, PNG_CHUNKS_USED, PNG_CHUNKS_USED_COUNT);
     png_set_read_fn(s->png, &s->input, bytes_read);
     png_read_info(s->png, s->info);
     s->width = png_get_image_width(s->png, s->info);
@@ -87,7 +123,7 @@ bool png_starts(const std::uint8_t* data, std::size_t size)
 ProbeResult png_probe(const std::uint8_t* data, std::size_t size)
 {
     session.reset();
-    if (!png_starts(data, size))
+    if (!png_starts(data, size) || !chunks_before_data_whole(data, size))
         return PROBE_NONE;
     std::unique_ptr<PngSession> candidate(new PngSession(data, size));
     // Null handlers: libpng prints its messages to stderr and longjmps.
