@@ -135,30 +135,43 @@ std::uint64_t file_number(const std::string& path)
     return value;
 }
 
-// A field of a group's memory.stat, or 0 when it is missing.
-std::uint64_t stat_field(const std::string& path, const std::string& field)
+// The clean file cache of a group's memory.stat: the file pages on both
+// lists, less those that are dirty or under writeback. Version 1 gives the
+// group's own subtree as total_* fields.
+std::uint64_t clean_file_cache(const std::string& path, bool unified)
 {
+    const std::string prefix = unified ? "" : "total_";
+    const std::string cached[] = {prefix + "active_file", prefix + "inactive_file"};
+    const std::string unwritten[] = {unified ? "file_dirty" : "total_dirty",
+                                     unified ? "file_writeback" : "total_writeback"};
     std::ifstream in(path);
     std::string key;
     std::uint64_t value = 0;
+    std::uint64_t cache = 0;
+    std::uint64_t dirty = 0;
     while (in >> key >> value) {
-        if (key == field)
-            return value;
+        if (key == cached[0] || key == cached[1])
+            cache += value;
+        else if (key == unwritten[0] || key == unwritten[1])
+            dirty += value;
     }
-    return 0;
+    return cache > dirty ? cache - dirty : 0;
 }
 
 // What a group really holds: its usage counts the page cache of the files
 // its processes read and wrote, which the kernel drops as soon as memory
-// is wanted. The inactive part is taken off, as container tools do to
-// find a group's working set.
+// is wanted. Clean cache on both lists counts as free: a file read again
+// moves to the active list, and a group that read the same photos a few
+// times holds mostly active cache, which the kernel reclaims within the
+// group once the inactive list runs short. Dirty pages must reach the disk
+// first and count as used.
 std::uint64_t group_working_set(const std::string& folder, bool unified)
 {
     const std::uint64_t usage = file_number(folder + (unified ? "/memory.current" : "/memory.usage_in_bytes"));
     if (usage == UNLIMITED)
         return 0;
-    const std::uint64_t cache = stat_field(folder + "/memory.stat", unified ? "inactive_file" : "total_inactive_file");
-    return usage > cache ? usage - cache : 0;
+    const std::uint64_t clean = clean_file_cache(folder + "/memory.stat", unified);
+    return usage > clean ? usage - clean : 0;
 }
 
 // The least that the limits of a group and of every group above it leave.

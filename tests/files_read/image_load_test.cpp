@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,9 +159,10 @@ TEST_F(ImageLoad, AddressSpaceLimitBoundsTheMemoryALoadMayTake)
 // Control groups, as /proc and /sys show them, laid out in a folder: the
 // least that any group's limit leaves, from the process's own group up to
 // the mount point, and what the machine has available with its free swap,
-// bound the memory. A group's usage counts its clean file cache, which the
-// kernel drops as soon as memory is wanted: a group at its limit with most
-// of it cache still has room, and a 1200 x 800 picture opens in it.
+// bound the memory. A group's usage counts its clean file cache, active or
+// inactive, which the kernel drops as soon as memory is wanted: a group at
+// its limit with most of it cache still has room, and a 1200 x 800 picture
+// opens in it; memory that a process really holds leaves none.
 TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
 {
     struct rlimit limit;
@@ -171,11 +173,23 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
     const std::string v1_mount = "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
     const std::string v2_mount = "42 32 0:39 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
     const std::string cpu_mount = "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n";
+    // A version 1 group "/box" whose files are copies of a real group's.
+    const auto real_group = [&](const std::string& name, const std::string& mount) {
+        std::vector<std::pair<std::string, std::string>> files = {
+            {"/proc/meminfo", meminfo}, {"/proc/self/mountinfo", mount}, {"/proc/self/cgroup", "4:memory:/box\n"}};
+        for (const char* file : {"memory.limit_in_bytes", "memory.usage_in_bytes", "memory.stat"}) {
+            const std::vector<std::uint8_t> text =
+                file_bytes(std::string(BRIVANE_SOURCE_DIR) + "/tests/files_read/control_groups/" + name + "/" + file);
+            files.emplace_back(std::string("/sys/fs/cgroup/memory/box/") + file, std::string(text.begin(), text.end()));
+        }
+        return files;
+    };
     struct Tree {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;  // path under the root, text
         std::uint64_t obtainable;
         bool picture_opens = false;
+        std::optional<bool> photo_fits = std::nullopt;  // a 6000 x 4000 picture
     };
     const Tree trees[] = {
         {"no control groups", {{"/proc/meminfo", meminfo}}, 8000000ull * 1024},
@@ -212,17 +226,28 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
           {"/sys/fs/cgroup/user.slice/session/memory.max", "536870912\n"},
           {"/sys/fs/cgroup/user.slice/session/memory.current", "536000000\n"},
           {"/sys/fs/cgroup/user.slice/session/memory.stat",
-           "anon 300000\nfile 520000000\nactive_file 24000000\ninactive_file 496000000\n"}},
-         536870912 - (536000000 - 496000000), true},
-        {"version 1 at its limit, most of its usage clean file cache",
+           "anon 300000\nfile 520000000\nactive_file 24000000\ninactive_file 496000000\nfile_dirty 0\n"}},
+         536870912 - (536000000 - 520000000), true},
+        {"version 1 at its limit, most of its usage clean file cache, some of it dirty",
          {{"/proc/meminfo", meminfo},
           {"/proc/self/mountinfo", v1_mount},
           {"/proc/self/cgroup", "4:memory:/box\n"},
           {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "600000000\n"},
           {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "599000000\n"},
           {"/sys/fs/cgroup/memory/box/memory.stat",
-           "cache 590000000\nrss 9000000\ninactive_file 1\ntotal_cache 590000000\ntotal_inactive_file 550000000\n"}},
-         600000000 - (599000000 - 550000000), true},
+           "cache 590000000\nrss 9000000\ninactive_file 1\ntotal_cache 590000000\ntotal_dirty 30000000\n"
+           "total_writeback 10000000\ntotal_inactive_file 550000000\ntotal_active_file 40000000\n"}},
+         600000000 - (599000000 - (550000000 + 40000000 - 30000000 - 10000000)), true},
+        // Copies of a real group of 300 MB, after the same photos were read
+        // in it four times: at 243 MB of usage, 242 MB of it active cache.
+        // 313,368,576 bytes are left (the limit less the 1,204,224 bytes
+        // that are not clean cache), and a 6000 x 4000 photo fits, as it
+        // did when opened in that group 50 times over.
+        {"version 1, a real group that read the same files again",
+         real_group("v1-read-again", v1_mount), 313368576, true, true},
+        // The same group with 257 MB taken by a process: 44,027,904 bytes
+        // left, and the photo was refused there.
+        {"version 1, a real group whose memory is taken", real_group("v1-taken", v1_mount), 44027904, true, false},
         {"version 2 nested, each level with its cache: the child leaves least",
          {{"/proc/meminfo", meminfo},
           {"/proc/self/mountinfo", v2_mount},
@@ -263,6 +288,11 @@ TEST_F(ImageLoad, ControlGroupLimitsBoundTheMemoryALoadMayTake)
         if (tree.picture_opens) {
             load_memory_limit_set(obtainable);
             EXPECT_NE(image_load_bytes(WORK_IMAGE, picture.data(), picture.size()), 0);
+            load_memory_limit_set(0);
+        }
+        if (tree.photo_fits) {
+            load_memory_limit_set(obtainable);
+            EXPECT_EQ(load_memory_fits(6000, 4000, PROBE_RGB24, 0), *tree.photo_fits);
             load_memory_limit_set(0);
         }
     }
