@@ -30,7 +30,8 @@
 #   some of them; "open" for the opens and their memory; start for start-up;
 #   dialog for opening the Brightness dialog and its Preview; save for
 #   saving as PNG and as JPEG, with a screenshot of the main window taken
-#   while the PNG is written),
+#   while the PNG is written; segments for opening JPEGs of hundreds of APP
+#   segments that the editor does not keep, beside djpeg),
 #   GREY (1: also open a 64-megapixel grey JPEG; 0: not), CORE (the core the
 #   editor and its references run on; the last one), BUILD_DIR, BRIVANE_BINARY (an
 #   editor binary to time instead of the one built here, such as an earlier
@@ -290,7 +291,7 @@ less() { awk -v d="$1" '{ printf "%.3f\n", $1 - d }'; }
 declare -A action_names=([brightness]="Brightness +10" [contrast]="Contrast 50" \
   [rgb]="RGB Values 50 25 0" [grey]="Black'n White" [sepia]="Sepia" [mirror]="Mirror (Vertical)" \
   [turn]="quarter turn clockwise")
-read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom dialog save}"
+read -ra actions <<<"${ACTIONS:-start open brightness contrast rgb grey sepia mirror turn resize zoom dialog save segments}"
 wanted() { [[ " ${actions[*]} " == *" $1 "* ]]; }
 # memcpy_beside W H: the memcpy floor of a W x H picture on the core, now.
 memcpy_beside() { pinned "$bench_bin/memcpy_floor" "$1" "$2" "$((runs * 2 + 1))"; }
@@ -318,7 +319,8 @@ fi
 
 # opens PATH PIXELS LABEL: in a fresh editor, the 16 x 16 picture and the
 # one at PATH opened in turn, RUNS times; the memory the first open of PATH
-# took above the editor idle after the first small open.
+# took above the editor idle after the first small open, unless a fourth
+# argument gives the row's name instead.
 opens() {
   local i
   {
@@ -340,6 +342,11 @@ opens() {
   peak=$(awk '$1 == "opened" { print $2 }' "$work/out")
   local djpeg
   djpeg=$(pinned_median "djpeg -outfile /dev/null $1")
+  if [ -n "${4:-}" ]; then
+    user_row "$4" "$3" "$opened" "$first_open" "djpeg to /dev/null" "$djpeg" "floor<=2" \
+      "the chooser's own delay after Return, from a 16 x 16 picture: $chooser ms, subtracted"
+    return
+  fi
   user_row "open a JPEG" "$3" "$opened" "$first_open" \
     "djpeg to /dev/null" "$djpeg" "floor<=1.2" \
     "the chooser's own delay after Return, from a 16 x 16 picture: $chooser ms, subtracted"
@@ -424,5 +431,27 @@ done
 if [ "$grey" = 1 ] && wanted open; then
   echo "user waits: 64 MP grey, open..." >&2
   opens "$work/grey-64.jpg" $((8192 * 8192)) "8192x8192 grey"
+fi
+
+# A 1200 x 800 photo after 429 APP1 segments of XMP-like data that no
+# reader keeps: once of 2.2 KB each (a file of about 1 MB), once of 64 KB
+# each (28 MB), where the whole file's bytes, read into memory, are most
+# of the open.
+if wanted segments; then
+  echo "user waits: JPEGs of many APP segments, open..." >&2
+  bench_photo "$work/segments.ppm" 1200 800
+  cjpeg -quality 90 -outfile "$work/segments-photo.jpg" "$work/segments.ppm"
+  for size in 2260 65533; do
+    python3 - "$work/segments-photo.jpg" "$work/segments-$size.jpg" "$size" <<'PY'
+import struct, sys
+photo = open(sys.argv[1], 'rb').read()
+size = int(sys.argv[3])
+body = b'http://ns.adobe.com/xap/1.0/\0' + b'x' * (size - 29)
+segment = b'\xff\xe1' + struct.pack('>H', size + 2) + body
+open(sys.argv[2], 'wb').write(photo[:2] + segment * 429 + photo[2:])
+PY
+    opens "$work/segments-$size.jpg" $((1200 * 800)) "1200x800, $(($(stat -c %s "$work/segments-$size.jpg") / 1024)) KB" \
+      "open a JPEG of 429 APP segments"
+  done
 fi
 bench_end
