@@ -378,7 +378,7 @@ for mp in $sizes; do
     saves "$mp" "$w" "$h"
   fi
   for action in "${actions[@]}"; do
-    [ "$action" = start ] || [ "$action" = open ] || [ "$action" = save ] && continue
+    case $action in start | open | save | segments) continue ;; esac
     echo "user waits: $mp MP, $action..." >&2
     {
       echo "start Brivane $editor"
@@ -451,7 +451,7 @@ segment = b'\xff\xe1' + struct.pack('>H', size + 2) + body
 open(sys.argv[2], 'wb').write(photo[:2] + segment * 429 + photo[2:])
 PY
     opens "$work/segments-$size.jpg" $((1200 * 800)) "1200x800, $(($(stat -c %s "$work/segments-$size.jpg") / 1024)) KB" \
-      "open a JPEG of 429 APP segments"
+      "open a JPEG of 429 APP segments of $((size / 1024)) KB"
   done
 fi
 bench_end
