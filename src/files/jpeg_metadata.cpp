@@ -93,7 +93,9 @@ bool block_append(j_decompress_ptr info, std::vector<std::uint8_t>& block, const
         input_skip(info, rest);
         return false;
     }
-    std::memcpy(block.data() + start, prefix, prefix_size);
+    // An empty chunk leaves the block empty, without any storage to copy to.
+    if (prefix_size > 0)
+        std::memcpy(block.data() + start, prefix, prefix_size);
     input_take(info, block.data() + start + prefix_size, rest);
     return true;
 }

@@ -194,6 +194,7 @@ TEST_F(JpegSegments, ExifAsExiftoolReadsItProfileAsLibjpegAssemblesIt)
         {"a profile chunk sent twice", {icc_chunk(1, 2, a), icc_chunk(1, 2, a), icc_chunk(2, 2, b)}},
         {"chunks that disagree on their number", {icc_chunk(1, 2, a), icc_chunk(2, 3, b)}},
         {"a profile chunk missing", {icc_chunk(1, 3, a), icc_chunk(3, 3, c)}},
+        {"an empty profile chunk", {icc_chunk(1, 2, a), icc_chunk(2, 2, {})}},
         {"hundreds of large segments before the metadata", bulk_then_metadata},
     };
     StderrSilenced quiet;
