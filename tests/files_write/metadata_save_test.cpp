@@ -275,14 +275,16 @@ Bytes with_exif_entries(const Bytes& jpeg, const std::vector<std::array<std::uin
 TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
 {
     constexpr std::uint32_t ORIENTATION = 0x0112, SHORT = 3, LONG = 4, CLOCKWISE = 6, MIRRORED = 2;
+    // Each entry keeps its form, every value in it 1.
     const struct {
         const char* name;
         std::vector<std::array<std::uint32_t, 4>> entries;
+        const char* saved;
     } cases[] = {
-        {"one short", {{ORIENTATION, SHORT, 1, CLOCKWISE}}},
-        {"one long", {{ORIENTATION, LONG, 1, CLOCKWISE}}},
-        {"two shorts", {{ORIENTATION, SHORT, 2, CLOCKWISE | CLOCKWISE << 16}}},
-        {"twice", {{ORIENTATION, SHORT, 1, CLOCKWISE}, {ORIENTATION, SHORT, 1, MIRRORED}}},
+        {"one short", {{ORIENTATION, SHORT, 1, CLOCKWISE}}, "1\n"},
+        {"one long", {{ORIENTATION, LONG, 1, CLOCKWISE}}, "1\n"},
+        {"two shorts", {{ORIENTATION, SHORT, 2, CLOCKWISE | CLOCKWISE << 16}}, "1 1\n"},
+        {"twice", {{ORIENTATION, SHORT, 1, CLOCKWISE}, {ORIENTATION, SHORT, 1, MIRRORED}}, "1\n1\n"},
     };
     image_make_smooth(40, 24);
     ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
@@ -298,7 +300,7 @@ TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
         ASSERT_TRUE(command_output("exiftool -a -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " +
                                        quoted(path("saved.jpg")),
                                    tags));
-        EXPECT_EQ(tags, "1\n24\n40\n");
+        EXPECT_EQ(tags, std::string(c.saved) + "24\n40\n");
         ASSERT_EQ(image_load(PREVIEW_IMAGE, path("saved.jpg")), 1);
         EXPECT_EQ(image_width(PREVIEW_IMAGE), 24);
     }
