@@ -530,4 +530,32 @@ TEST_F(MetadataSave, DamagedBlocksOpenAsStoredAndSave)
     }
 }
 
+// A block too large for one segment, as exiftool writes it (the first
+// segment full, the rest in the next ones, each with the signature): read
+// whole, as exiftool reads it, and saved the same way or in one eXIf.
+TEST_F(MetadataSave, BlockOverSeveralSegmentsKeptWhole)
+{
+    image_make_smooth(40, 24);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
+    const std::string description(70000, 'd');
+    file_write(path("description.txt"), Bytes(description.begin(), description.end()));
+    std::string ignored;
+    ASSERT_TRUE(command_output("exiftool -q -q -overwrite_original -Make=Brivanecam '-ImageDescription<=" +
+                                   path("description.txt") + "' " + quoted(path("stored.jpg")),
+                               ignored));
+    const std::vector<std::string> changed = {"ExifImageWidth", "ExifImageHeight"};
+    const std::vector<std::string> original = exif_tags(path("stored.jpg"), changed);
+    ASSERT_TRUE(std::any_of(original.begin(), original.end(),
+                            [&](const std::string& line) { return line.find(description) != std::string::npos; }));
+    ASSERT_EQ(image_load(WORK_IMAGE, path("stored.jpg")), 1);
+    for (const SavedCase& c : SAVED_CASES) {
+        if (!c.keeps)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string saved = path(std::string("saved.") + c.extension);
+        ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
+        EXPECT_EQ(exif_tags(saved, changed), original);
+    }
+}
+
 }  // namespace
