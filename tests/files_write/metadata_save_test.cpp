@@ -558,4 +558,43 @@ TEST_F(MetadataSave, BlockOverSeveralSegmentsKeptWhole)
     }
 }
 
+// libpng refuses some profiles a JPEG keeps: the PNG is saved all the
+// same, with the profile when only libpng's list of known-incorrect sRGB
+// profiles finds fault with it (the camera photos' tests hold such
+// profiles), without it when libpng finds it unfit, here a profile whose
+// header gives another length than it has.
+TEST_F(MetadataSave, PngSavedWhateverTheProfile)
+{
+    image_make_smooth(16, 8);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.bmp")), 1);
+    Bytes misstated = icc_profile_make();
+    put32(misstated, 0, static_cast<std::uint32_t>(misstated.size() + 4));
+    const struct {
+        const char* name;
+        Bytes profile;
+        bool kept;
+    } cases[] = {
+        {"whole", icc_profile_make(), true},
+        {"length misstated", misstated, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(path("profile.icc"), c.profile);
+        std::string ignored;
+        ASSERT_TRUE(command_output("cjpeg " + quoted(path("stored.bmp")) + " > " + quoted(path("photo.jpg")) +
+                                       " && exiftool -q -q -overwrite_original '-ICC_Profile<=" + path("profile.icc") +
+                                       "' " + quoted(path("photo.jpg")),
+                                   ignored));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("photo.jpg")), 1);
+        ASSERT_EQ(image_save(WORK_IMAGE, path("saved.png"), IMAGE_FORMAT_PNG), 1);
+        std::string profile;
+        command_output("exiftool -b -ICC_Profile " + quoted(path("saved.png")), profile);
+        EXPECT_EQ(Bytes(profile.begin(), profile.end()), c.kept ? c.profile : Bytes());
+        RgbPicture saved;
+        ASSERT_TRUE(picture_from_command("pngtopnm " + quoted(path("saved.png")), saved));
+        const std::uint8_t* pixels = image_pixels_read(WORK_IMAGE);
+        EXPECT_TRUE(pictures_equal(saved, RgbPicture{16, 8, Bytes(pixels, pixels + 16 * 8 * 3)}));
+    }
+}
+
 }  // namespace
