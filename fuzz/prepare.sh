@@ -98,7 +98,8 @@ cjpeg -progressive "$pattern" > "$seeds/jpeg/progressive.jpg"
 cjpeg -grayscale -restart 1 "$pattern" > "$seeds/jpeg/grey.jpg"
 cjpeg -arithmetic -sample 1x1 "$pattern" > "$seeds/jpeg/arithmetic.jpg"
 "$imagemagick" "$pattern" -colorspace CMYK JPG:"$seeds/jpeg/cmyk.jpg"
-# Exif blocks, read by libexif for the orientation: one with a thumbnail.
+# Exif blocks, read for the orientation and changed where they lie when
+# saved: one with a thumbnail.
 cp "$seeds/jpeg/baseline.jpg" "$seeds/jpeg/exif.jpg"
 exiftool -q -overwrite_original -Orientation#=6 -Make=Camera '-DateTimeOriginal=2024:01:02 03:04:05' \
   "-ThumbnailImage<=$seeds/jpeg/grey.jpg" "$seeds/jpeg/exif.jpg"
