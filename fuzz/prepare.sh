@@ -79,6 +79,9 @@ copy_small "$seeds/bmp" "$corpora"/bmpsuite/*/*.bmp
 copy_small "$seeds/png" "$corpora"/pngsuite/*.png
 copy_small "$seeds/tiff" "$corpora"/libtiff/*.tif "$corpora"/libtiff/*.tiff
 copy_small "$seeds/j2k" "$corpora"/openjpeg/*.j2k "$corpora"/openjpeg/*.j2c
+# Camera photos: their Exif blocks, maker notes and damaged blocks among
+# them, are what the writers change and save again.
+copy_small "$seeds/jpeg" "$corpora"/camera/jpg/*.jpg "$corpora"/camera/jpg/*/*.jpg "$corpora"/camera/jpg/*/*.jpeg
 # Inputs that once made a reader fail (fuzz/regressions/TARGET), so that
 # every run tries them again.
 for target in "${fuzz_targets[@]}"; do

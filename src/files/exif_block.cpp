@@ -92,7 +92,13 @@ public:
         return true;
     }
 
-    void u32_put(std::size_t at, std::uint32_t value) { tiff_.u32_put(bytes_.data() + EXIF_HEADER_SIZE + at, value); }
+    // Sets the 4 bytes at (from the structure's start) that the walk found
+    // inside the block; nothing outside it.
+    void u32_put(std::size_t at, std::uint32_t value)
+    {
+        if (at <= tiff_.size() && tiff_.size() - at >= 4)
+            tiff_.u32_put(bytes_.data() + EXIF_HEADER_SIZE + at, value);
+    }
 
     // A copy of directory with the changes made, put at the block's end;
     // its offset, or 0 when the block may not grow or would grow past what
