@@ -217,6 +217,8 @@ TEST_F(CameraPhotos, OpenUprightAndSaveWhatExiftoolReads)
         photo.height = ours.height;
         RgbPicture reference;
         ASSERT_TRUE(reference_read(path("r" + std::to_string(i) + ".ppm"), reference));
+        // ImageMagick decodes JPEG with libjpeg-turbo at the library's
+        // defaults, as the editor does, and TIFF with libtiff: no tolerance.
         EXPECT_TRUE(pictures_equal(ours, reference));
         for (int f = 0; f < 2; ++f) {
             EXPECT_EQ(image_save(WORK_IMAGE, photo.saved[f], SAVED_FORMATS[f]), 1) << photo.saved[f];
@@ -241,12 +243,18 @@ TEST_F(CameraPhotos, OpenUprightAndSaveWhatExiftoolReads)
         return std::filesystem::exists(written) ? file_bytes(written) : Bytes();
     };
 
+    // Most photos carry an Exif block, a fair number a profile: the
+    // comparisons below are not of nothing with nothing.
+    int with_tags = 0;
+    int with_profile = 0;
     for (const Photo& photo : photos) {
         SCOPED_TRACE(photo.name);
         const bool from_tiff = std::filesystem::path(photo.name).extension() == ".tiff";
         const TagList& original = tags[std::filesystem::path(photo.original).filename().string()];
         const TagList expected = kept_of(original, from_tiff);
         const Bytes profile = profile_of(photo.original);
+        with_tags += expected.empty() ? 0 : 1;
+        with_profile += profile.empty() ? 0 : 1;
         for (const std::string& saved : photo.saved) {
             SCOPED_TRACE(saved);
             const TagList& read_back = tags[std::filesystem::path(saved).filename().string()];
@@ -269,6 +277,8 @@ TEST_F(CameraPhotos, OpenUprightAndSaveWhatExiftoolReads)
         }
     }
     EXPECT_EQ(saved_files, static_cast<int>(photos.size()) * 2);
+    EXPECT_GE(with_tags, 60);
+    EXPECT_GE(with_profile, 15);
 }
 
 }  // namespace
