@@ -79,6 +79,9 @@ copy_small "$seeds/bmp" "$corpora"/bmpsuite/*/*.bmp
 copy_small "$seeds/png" "$corpora"/pngsuite/*.png
 copy_small "$seeds/tiff" "$corpora"/libtiff/*.tif "$corpora"/libtiff/*.tiff
 copy_small "$seeds/j2k" "$corpora"/openjpeg/*.j2k "$corpora"/openjpeg/*.j2c
+# Camera photos: their Exif blocks, maker notes and damaged blocks among
+# them, are what the writers change and save again.
+copy_small "$seeds/jpeg" "$corpora"/camera/jpg/*.jpg "$corpora"/camera/jpg/*/*.jpg "$corpora"/camera/jpg/*/*.jpeg
 # Inputs that once made a reader fail (fuzz/regressions/TARGET), so that
 # every run tries them again.
 for target in "${fuzz_targets[@]}"; do
@@ -98,7 +101,8 @@ cjpeg -progressive "$pattern" > "$seeds/jpeg/progressive.jpg"
 cjpeg -grayscale -restart 1 "$pattern" > "$seeds/jpeg/grey.jpg"
 cjpeg -arithmetic -sample 1x1 "$pattern" > "$seeds/jpeg/arithmetic.jpg"
 "$imagemagick" "$pattern" -colorspace CMYK JPG:"$seeds/jpeg/cmyk.jpg"
-# Exif blocks, read by libexif for the orientation: one with a thumbnail.
+# Exif blocks, read for the orientation and changed where they lie when
+# saved: one with a thumbnail.
 cp "$seeds/jpeg/baseline.jpg" "$seeds/jpeg/exif.jpg"
 exiftool -q -overwrite_original -Orientation#=6 -Make=Camera '-DateTimeOriginal=2024:01:02 03:04:05' \
   "-ThumbnailImage<=$seeds/jpeg/grey.jpg" "$seeds/jpeg/exif.jpg"

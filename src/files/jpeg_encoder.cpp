@@ -1,5 +1,6 @@
 #include "files/jpeg_encoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -18,6 +19,8 @@ namespace {
 constexpr std::size_t JPEG_OUTPUT_CHUNK = 64 * 1024;
 // A segment's data: its 16-bit length counts itself.
 constexpr std::size_t JPEG_SEGMENT_MOST = 0xFFFF - 2;
+// "Exif\0\0", which starts every segment of an Exif block.
+constexpr std::size_t EXIF_SIGNATURE_SIZE = 6;
 
 // libjpeg's own error exit ends the process. This one prints the library's
 // message and jumps back to the compression call, which reports failure.
@@ -93,13 +96,32 @@ void compressor_prepare(JpegCompressor& compressor, AtomicFile& file)
     compressor.destination.pub.term_destination = destination_term;
 }
 
-// The Exif segment right after the JFIF one, where readers look for it,
+// The Exif block in APP1 segments: the first holds as much of it as fits,
+// each further one its signature and the next part, as readers that take
+// such blocks join them again.
+// Runs under the caller's error jump: nothing here has a destructor.
+void exif_write(j_compress_ptr info, const std::vector<std::uint8_t>& exif)
+{
+    std::size_t at = std::min(exif.size(), JPEG_SEGMENT_MOST);
+    jpeg_write_marker(info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(at));
+    while (at < exif.size()) {
+        const std::size_t part = std::min(exif.size() - at, JPEG_SEGMENT_MOST - EXIF_SIGNATURE_SIZE);
+        jpeg_write_m_header(info, JPEG_APP0 + 1, static_cast<unsigned>(EXIF_SIGNATURE_SIZE + part));
+        for (std::size_t i = 0; i < EXIF_SIGNATURE_SIZE; ++i)
+            jpeg_write_m_byte(info, exif[i]);
+        for (std::size_t i = at; i < at + part; ++i)
+            jpeg_write_m_byte(info, exif[i]);
+        at += part;
+    }
+}
+
+// The Exif segments right after the JFIF one, where readers look for them,
 // then the profile, which the library splits over as many segments as it
-// needs. An Exif block too large for one segment is left out.
+// needs.
 void metadata_write(j_compress_ptr info, const ImageMetadata& metadata)
 {
-    if (!metadata.exif.empty() && metadata.exif.size() <= JPEG_SEGMENT_MOST)
-        jpeg_write_marker(info, JPEG_APP0 + 1, metadata.exif.data(), static_cast<unsigned>(metadata.exif.size()));
+    if (metadata.exif.size() > EXIF_SIGNATURE_SIZE)
+        exif_write(info, metadata.exif);
     if (!metadata.icc.empty() && metadata.icc.size() <= UINT_MAX)
         jpeg_write_icc_profile(info, metadata.icc.data(), static_cast<unsigned>(metadata.icc.size()));
 }

@@ -27,6 +27,14 @@ void png_metadata_hand_off(png_structp png, png_infop info)
 
 void png_metadata_set(png_structp png, png_infop info, const ImageMetadata& metadata)
 {
+    // libpng refuses a few sRGB profiles that cameras and programs still
+    // write (the 3,144-byte "sRGB IEC61966-2.1" among them) as known to
+    // be wrong; the profile is the file's own and goes with its picture as
+    // it came, as in a JPEG. A profile libpng finds unfit for another
+    // reason is a benign error, reported as a warning: the profile is left
+    // out and the picture still saved.
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+    png_set_benign_errors(png, 1);
     if (!metadata.icc.empty() && metadata.icc.size() <= PNG_UINT_31_MAX)
         png_set_iCCP(png, info, PNG_PROFILE_NAME, PNG_COMPRESSION_TYPE_BASE, metadata.icc.data(),
                      static_cast<png_uint_32>(metadata.icc.size()));

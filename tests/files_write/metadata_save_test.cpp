@@ -239,6 +239,8 @@ TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
     }
 }
 
+Bytes with_exif_block(const Bytes& jpeg, const Bytes& block);
+
 // A JPEG with an APP1 segment holding a little-endian Exif block whose main
 // directory holds entries (each tag, type, count, value) put in right
 // after its start.
@@ -257,6 +259,11 @@ Bytes with_exif_entries(const Bytes& jpeg, const std::vector<std::array<std::uin
         put(e[3], 4);
     }
     put(0, 4);
+    return with_exif_block(jpeg, block);
+}
+
+Bytes with_exif_block(const Bytes& jpeg, const Bytes& block)
+{
     Bytes bytes;
     bytes.reserve(jpeg.size() + block.size() + 4);
     bytes.insert(bytes.end(), jpeg.begin(), jpeg.begin() + 2);
@@ -275,14 +282,16 @@ Bytes with_exif_entries(const Bytes& jpeg, const std::vector<std::array<std::uin
 TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
 {
     constexpr std::uint32_t ORIENTATION = 0x0112, SHORT = 3, LONG = 4, CLOCKWISE = 6, MIRRORED = 2;
+    // Each entry keeps its form, every value in it 1.
     const struct {
         const char* name;
         std::vector<std::array<std::uint32_t, 4>> entries;
+        const char* saved;
     } cases[] = {
-        {"one short", {{ORIENTATION, SHORT, 1, CLOCKWISE}}},
-        {"one long", {{ORIENTATION, LONG, 1, CLOCKWISE}}},
-        {"two shorts", {{ORIENTATION, SHORT, 2, CLOCKWISE | CLOCKWISE << 16}}},
-        {"twice", {{ORIENTATION, SHORT, 1, CLOCKWISE}, {ORIENTATION, SHORT, 1, MIRRORED}}},
+        {"one short", {{ORIENTATION, SHORT, 1, CLOCKWISE}}, "1\n"},
+        {"one long", {{ORIENTATION, LONG, 1, CLOCKWISE}}, "1\n"},
+        {"two shorts", {{ORIENTATION, SHORT, 2, CLOCKWISE | CLOCKWISE << 16}}, "1 1\n"},
+        {"twice", {{ORIENTATION, SHORT, 1, CLOCKWISE}, {ORIENTATION, SHORT, 1, MIRRORED}}, "1\n1\n"},
     };
     image_make_smooth(40, 24);
     ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
@@ -298,7 +307,7 @@ TEST_F(MetadataSave, SavedOrientationIsUprightWhateverItsForm)
         ASSERT_TRUE(command_output("exiftool -a -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " +
                                        quoted(path("saved.jpg")),
                                    tags));
-        EXPECT_EQ(tags, "1\n24\n40\n");
+        EXPECT_EQ(tags, std::string(c.saved) + "24\n40\n");
         ASSERT_EQ(image_load(PREVIEW_IMAGE, path("saved.jpg")), 1);
         EXPECT_EQ(image_width(PREVIEW_IMAGE), 24);
     }
@@ -324,6 +333,267 @@ TEST_F(MetadataSave, ProfileOnlyOfRgbDataIsKept)
         std::string data_space;
         ASSERT_TRUE(command_output("exiftool -f -s3 -ColorSpaceData " + quoted(path("saved.jpg")), data_space));
         EXPECT_EQ(data_space, space[0] == 'G' ? "-\n" : "RGB\n");
+    }
+}
+
+// One entry of a directory: its value's bytes in the block's order.
+struct Field {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    Bytes value;
+};
+
+struct BlockWriter {
+    bool big;
+    Bytes bytes;
+    void put(Bytes& out, std::uint32_t value, int size) const
+    {
+        for (int i = 0; i < size; ++i)
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * (big ? size - 1 - i : i))));
+    }
+    Bytes number(std::uint32_t value, int size) const
+    {
+        Bytes out;
+        put(out, value, size);
+        return out;
+    }
+    static std::size_t directory_size(const std::vector<Field>& fields) { return 2 + 12 * fields.size() + 4; }
+    // Writes the directories one after the other from offset 8, their
+    // longer values after the last; the main directory is the one at
+    // main_index.
+    Bytes block(const std::vector<std::vector<Field>>& directories, std::size_t main_index) const
+    {
+        std::size_t data = 8;
+        std::vector<std::size_t> at;
+        for (const auto& fields : directories) {
+            at.push_back(data);
+            data += directory_size(fields);
+        }
+        Bytes out = {'E', 'x', 'i', 'f', 0, 0};
+        const Bytes header = big ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+        out.insert(out.end(), header.begin(), header.end());
+        put(out, static_cast<std::uint32_t>(at[main_index]), 4);
+        Bytes pool;
+        for (const auto& fields : directories) {
+            put(out, static_cast<std::uint32_t>(fields.size()), 2);
+            for (const Field& f : fields) {
+                put(out, f.tag, 2);
+                put(out, f.type, 2);
+                put(out, f.count, 4);
+                if (f.value.size() <= 4) {
+                    Bytes inline_value = f.value;
+                    inline_value.resize(4, 0);
+                    out.insert(out.end(), inline_value.begin(), inline_value.end());
+                } else {
+                    put(out, static_cast<std::uint32_t>(data + pool.size()), 4);
+                    pool.insert(pool.end(), f.value.begin(), f.value.end());
+                    if (pool.size() % 2)
+                        pool.push_back(0);
+                }
+            }
+            put(out, 0, 4);
+        }
+        out.insert(out.end(), pool.begin(), pool.end());
+        return out;
+    }
+};
+
+Bytes text(const char* value, std::size_t size)
+{
+    Bytes out(value, value + size);
+    return out;
+}
+
+// Every tag exiftool reads from a file, one "[group] name: value" line
+// each, sorted; those named in skipped left out.
+std::vector<std::string> exif_tags(const std::string& file, const std::vector<std::string>& skipped)
+{
+    std::string listing;
+    command_output("exiftool -a -u -G1 -s -n -EXIF:all -MakerNotes:all " + quoted(file), listing);
+    std::vector<std::string> tags;
+    for (const std::string& line : lines_of(listing)) {
+        const bool skip = std::any_of(skipped.begin(), skipped.end(),
+                                      [&](const std::string& name) { return line.find(name) != std::string::npos; });
+        if (!line.empty() && !skip)
+            tags.push_back(line);
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
+// The Exif and GPS directories before the main one, values in any order,
+// empty strings and tags no standard names: saved as JPEG and PNG, every
+// entry reads back as it was, in either byte order. The block has no
+// pixel dimensions: they are added in a copy of the Exif directory.
+TEST_F(MetadataSave, EveryEntryKeptWhateverTheLayout)
+{
+    constexpr std::uint16_t ASCII = 2, SHORT = 3, LONG = 4, RATIONAL = 5, UNDEFINED = 7, BYTE = 1;
+    image_make_smooth(40, 24);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
+    const Bytes stored = file_bytes(path("stored.jpg"));
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        const BlockWriter w{big, {}};
+        Bytes exposure = w.number(1, 4);
+        const Bytes denominator = w.number(250, 4);
+        exposure.insert(exposure.end(), denominator.begin(), denominator.end());
+        const std::vector<Field> exif = {
+            {0x829A, RATIONAL, 1, exposure},
+            {0x8827, SHORT, 1, w.number(200, 2)},
+            {0x9003, ASCII, 20, text("2024:05:06 07:08:09", 20)},
+            {0x9286, UNDEFINED, 0, {}},
+            {0xA420, ASCII, 1, text("", 1)},
+            {0xC7F1, UNDEFINED, 6, text("unkno\n", 6)},
+        };
+        const std::vector<Field> gps = {
+            {0x0000, BYTE, 4, {2, 3, 0, 0}},
+            {0x0001, ASCII, 2, text("N", 2)},
+        };
+        const std::vector<Field> main = {
+            {0x010E, ASCII, 1, text("", 1)},
+            {0x010F, ASCII, 11, text("Brivanecam", 11)},
+            {0x0112, SHORT, 1, w.number(1, 2)},
+            {0x8769, LONG, 1, w.number(8, 4)},
+            {0x8825, LONG, 1, w.number(static_cast<std::uint32_t>(8 + BlockWriter::directory_size(exif)), 4)},
+        };
+        file_write(path("odd.jpg"), with_exif_block(stored, w.block({exif, gps, main}, 2)));
+        const std::vector<std::string> changed = {"ExifImageWidth", "ExifImageHeight"};
+        const std::vector<std::string> original = exif_tags(path("odd.jpg"), changed);
+        // The entries as the block holds them, empty ones included.
+        ASSERT_EQ(original.size(), 11u) << testing::PrintToString(original);
+        ASSERT_EQ(image_load(WORK_IMAGE, path("odd.jpg")), 1);
+        for (const SavedCase& c : SAVED_CASES) {
+            if (!c.keeps)
+                continue;
+            SCOPED_TRACE(c.name);
+            const std::string saved = path(std::string("saved.") + c.extension);
+            ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
+            EXPECT_EQ(exif_tags(saved, changed), original);
+            std::string size;
+            command_output("exiftool -s3 -n -ExifImageWidth -ExifImageHeight " + quoted(saved), size);
+            EXPECT_EQ(size, "40\n24\n");
+        }
+    }
+}
+
+// Damaged blocks: each opens the picture as stored (Orientation 1 when it
+// cannot be read) and the save succeeds; a block whose main directory
+// cannot be read is left out, one that can is saved with its Orientation
+// made 1.
+TEST_F(MetadataSave, DamagedBlocksOpenAsStoredAndSave)
+{
+    constexpr std::uint16_t SHORT = 3, LONG = 4;
+    image_make_smooth(40, 24);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
+    const Bytes stored = file_bytes(path("stored.jpg"));
+    const BlockWriter w{false, {}};
+    const Bytes good = w.block({{{0x0112, SHORT, 1, w.number(6, 2)}, {0x8769, LONG, 1, w.number(8, 4)}}}, 0);
+    const auto changed = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+        Bytes block = good;
+        std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
+        return block;
+    };
+    const auto cut = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+    // Offsets count from the TIFF header, 6 bytes into the block.
+    const struct {
+        const char* name;
+        Bytes block;
+        int width;     // as opened
+        const char* orientation;  // as saved, "-" when the block is left out
+    } cases[] = {
+        {"whole", good, 24, "1"},
+        {"no byte order", changed(6, {'X', 'X'}), 40, "-"},
+        {"main directory past the end", changed(10, {0xF0, 0, 0, 0}), 40, "-"},
+        {"main directory at its own header", changed(10, {0, 0, 0, 0}), 40, "-"},
+        {"entries past the end", changed(14, {0xFF, 0xFF}), 40, "-"},
+        {"cut in the link to the next", cut(6 + 8 + 2 + 24 + 2), 40, "-"},
+        {"orientation's values past the end", changed(18, {SHORT, 0, 3, 0, 0, 0, 0xF0, 0xFF, 0, 0}), 40, "-"},
+        {"Exif directory is the main one", changed(36, {8, 0, 0, 0}), 24, "1"},
+        {"Exif directory past the end", changed(36, {0xFF, 0xFF, 0xFF, 0xFF}), 24, "1"},
+        {"orientation of 2^32 LONGs", changed(18, {LONG, 0, 0xFF, 0xFF, 0xFF, 0xFF}), 40, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(path("odd.jpg"), with_exif_block(stored, c.block));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("odd.jpg")), 1);
+        EXPECT_EQ(image_width(WORK_IMAGE), c.width);
+        for (const SavedCase& s : SAVED_CASES) {
+            const std::string saved = path(std::string("saved.") + s.extension);
+            ASSERT_EQ(image_save(WORK_IMAGE, saved, s.format), 1) << s.name;
+            if (!s.keeps)
+                continue;
+            std::string orientation;
+            command_output("exiftool -f -s3 -n -IFD0:Orientation " + quoted(saved), orientation);
+            EXPECT_EQ(orientation, std::string(c.orientation) + "\n") << s.name;
+        }
+    }
+}
+
+// A block too large for one segment, as exiftool writes it (the first
+// segment full, the rest in the next ones, each with the signature): read
+// whole, as exiftool reads it, and saved the same way or in one eXIf.
+TEST_F(MetadataSave, BlockOverSeveralSegmentsKeptWhole)
+{
+    image_make_smooth(40, 24);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.jpg"), IMAGE_FORMAT_JPEG), 1);
+    const std::string description(70000, 'd');
+    file_write(path("description.txt"), Bytes(description.begin(), description.end()));
+    std::string ignored;
+    ASSERT_TRUE(command_output("exiftool -q -q -overwrite_original -Make=Brivanecam '-ImageDescription<=" +
+                                   path("description.txt") + "' " + quoted(path("stored.jpg")),
+                               ignored));
+    const std::vector<std::string> changed = {"ExifImageWidth", "ExifImageHeight"};
+    const std::vector<std::string> original = exif_tags(path("stored.jpg"), changed);
+    ASSERT_TRUE(std::any_of(original.begin(), original.end(),
+                            [&](const std::string& line) { return line.find(description) != std::string::npos; }));
+    ASSERT_EQ(image_load(WORK_IMAGE, path("stored.jpg")), 1);
+    for (const SavedCase& c : SAVED_CASES) {
+        if (!c.keeps)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string saved = path(std::string("saved.") + c.extension);
+        ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
+        EXPECT_EQ(exif_tags(saved, changed), original);
+    }
+}
+
+// libpng refuses some profiles a JPEG keeps: the PNG is saved all the
+// same, with the profile when only libpng's list of known-incorrect sRGB
+// profiles finds fault with it (the camera photos' tests hold such
+// profiles), without it when libpng finds it unfit, here a profile whose
+// header gives another length than it has.
+TEST_F(MetadataSave, PngSavedWhateverTheProfile)
+{
+    image_make_smooth(16, 8);
+    ASSERT_EQ(image_save(WORK_IMAGE, path("stored.bmp")), 1);
+    Bytes misstated = icc_profile_make();
+    put32(misstated, 0, static_cast<std::uint32_t>(misstated.size() + 4));
+    const struct {
+        const char* name;
+        Bytes profile;
+        bool kept;
+    } cases[] = {
+        {"whole", icc_profile_make(), true},
+        {"length misstated", misstated, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(path("profile.icc"), c.profile);
+        std::string ignored;
+        ASSERT_TRUE(command_output("cjpeg " + quoted(path("stored.bmp")) + " > " + quoted(path("photo.jpg")) +
+                                       " && exiftool -q -q -overwrite_original '-ICC_Profile<=" + path("profile.icc") +
+                                       "' " + quoted(path("photo.jpg")),
+                                   ignored));
+        ASSERT_EQ(image_load(WORK_IMAGE, path("photo.jpg")), 1);
+        ASSERT_EQ(image_save(WORK_IMAGE, path("saved.png"), IMAGE_FORMAT_PNG), 1);
+        std::string profile;
+        command_output("exiftool -b -ICC_Profile " + quoted(path("saved.png")), profile);
+        EXPECT_EQ(Bytes(profile.begin(), profile.end()), c.kept ? c.profile : Bytes());
+        RgbPicture saved;
+        ASSERT_TRUE(picture_from_command("pngtopnm " + quoted(path("saved.png")), saved));
+        const std::uint8_t* pixels = image_pixels_read(WORK_IMAGE);
+        EXPECT_TRUE(pictures_equal(saved, RgbPicture{16, 8, Bytes(pixels, pixels + 16 * 8 * 3)}));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "files/atomic_file_fault.h"
+#include "files/image_metadata.h"
 #include "files/jpeg_encoder.h"
 #include "files/png_encoder.h"
 #include "toolkit/image_store.h"
@@ -24,6 +25,10 @@ void WriteTest::SetUp()
 void WriteTest::TearDown()
 {
     atomic_file_fail_after(-1);
+    // What a test loaded must not travel with the pictures the next one
+    // makes in the same slots.
+    for (int slot = WORK_IMAGE; slot <= LOAD_IMAGE; ++slot)
+        image_metadata_drop(slot);
     image_store_shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
