@@ -3,7 +3,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libgtk2.0-dev libjpeg62-turbo-dev libpng-dev
-                libtiff-dev libopenjp2-7-dev zlib1g-dev libexif-dev)
+                libtiff-dev libopenjp2-7-dev zlib1g-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool openbox x11-utils imagemagick netpbm
                libjpeg-turbo-progs libtiff-tools libopenjp2-tools clang-14 libclang-rt-14-dev
                python3 desktop-file-utils appstream dpkg-dev file groff-base debootstrap wget
