@@ -383,13 +383,21 @@ TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
     variants_check(variants, Decoder::DJPEG);
 }
 
-// Where the entropy-coded data of the scan-th scan (from 0) starts and ends.
-std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& jpeg, int scan)
+// Where the scan-th scan (from 0) starts with its marker, and where its
+// entropy-coded data start and end; all 0 when there is no such scan.
+struct ScanBytes {
+    std::size_t marker = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+ScanBytes scan_bytes(const std::vector<std::uint8_t>& jpeg, int scan)
 {
     std::size_t at = 2;
     for (int seen = -1; at + 4 <= jpeg.size();) {
         if (jpeg[at] != 0xFF)
-            return {0, 0};
+            return {};
+        const std::size_t marker_at = at;
         const std::uint8_t marker = jpeg[at + 1];
         const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
         at += 2 + length;
@@ -401,9 +409,15 @@ std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& j
                !(jpeg[at] == 0xFF && jpeg[at + 1] != 0x00 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
             ++at;
         if (++seen == scan)
-            return {start, at};
+            return {marker_at, start, at};
     }
-    return {0, 0};
+    return {};
+}
+
+std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& jpeg, int scan)
+{
+    const ScanBytes bytes = scan_bytes(jpeg, scan);
+    return {bytes.start, bytes.end};
 }
 
 // A data byte about a fraction of the way into the scan's data, away from
@@ -467,6 +481,19 @@ std::function<void(std::vector<std::uint8_t>&)> scan_end_lost(int scan, std::siz
     };
 }
 
+// The scan sent again right after itself, header and data: libjpeg warns
+// of a progression that goes back and decodes the same coefficients again.
+std::function<void(std::vector<std::uint8_t>&)> scan_sent_twice(int scan)
+{
+    return [scan](std::vector<std::uint8_t>& jpeg) {
+        const ScanBytes bytes = scan_bytes(jpeg, scan);
+        ASSERT_LT(bytes.start, bytes.end);
+        const std::vector<std::uint8_t> copy(jpeg.begin() + static_cast<std::ptrdiff_t>(bytes.marker),
+                                             jpeg.begin() + static_cast<std::ptrdiff_t>(bytes.end));
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(bytes.end), copy.begin(), copy.end());
+    };
+}
+
 // Real pictures damaged in one place, and valid files with long or unusual
 // scan scripts: everything libjpeg makes of them is shown, as djpeg shows
 // it. A damaged restart interval leaves the rows below it whole, a damaged
@@ -507,6 +534,8 @@ TEST_F(IndependentEncoders, DamagedAndLongScriptJpegsMatchDjpeg)
          byte_flipped(0, 0.3)},
         {"jpeg/progressive-first-scan-cut", large + " | cjpeg -progressive > {out}", scan_end_lost(0, 40)},
         {"jpeg/progressive-second-scan-byte-flipped", large + " | cjpeg -progressive > {out}", byte_flipped(1, 0.2)},
+        {"jpeg/progressive-first-scan-sent-twice", large + " | cjpeg -progressive > {out}", scan_sent_twice(0)},
+        {"jpeg/grey-progressive-first-scan-sent-twice", "cjpeg -progressive {d}/p.pgm > {out}", scan_sent_twice(0)},
         {"jpeg/scan-per-component-luma-byte-flipped",
          large + " | cjpeg | jpegtran -scans {d}/components.scans > {out}", byte_flipped(0, 0.2)},
     };
