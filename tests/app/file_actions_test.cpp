@@ -218,12 +218,27 @@ TEST_F(FileActions, FailedOpenOrResetChangesNothing)
     auto garbage = [this](const std::string&) { write_file(path("notes.png"), Bytes{'h', 'i'}); };
     auto empty = [this](const std::string&) { write_file(path("empty.jpg"), Bytes()); };
     auto pipe = [this](const std::string&) { ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0); };
+    // A PPM whose samples at bytes 12 to 16 read as a TGA header's 3 x 2
+    // picture, and a TGA header of a picture with no pixel after it.
+    auto ppm = [this](const std::string&) {
+        const std::string head = "P6\n4 4\n255\n";
+        Bytes bytes(head.begin(), head.end());
+        bytes.resize(head.size() + 4 * 4 * 3, 0x80);
+        const Bytes tga_fields = {3, 0, 2, 0, 24};
+        std::copy(tga_fields.begin(), tga_fields.end(), bytes.begin() + 12);
+        write_file(path("p.ppm"), bytes);
+    };
+    auto tga_header = [this](const std::string&) {
+        write_file(path("header.tga"), Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 24, 0});
+    };
     auto tight_memory = [](const std::string&) { load_memory_limit_set(17); };
     auto opened_gone = [](const std::string& opened) { unlink(opened.c_str()); };
     auto opened_garbage = [](const std::string& opened) { write_file(opened, Bytes{'B', 'M', 1}); };
     const FailureCase cases[] = {
         {"a file that is no picture", false, garbage, "notes.png", "Couldn't load the image-- open"},
         {"an empty file", false, empty, "empty.jpg", "Couldn't load the image-- open"},
+        {"a binary PPM", false, ppm, "p.ppm", "Couldn't load the image-- open"},
+        {"a TGA header and no pixel", false, tga_header, "header.tga", "Couldn't load the image-- open"},
         {"a named pipe", false, pipe, "pipe.png", "Couldn't load the image-- open"},
         {"a picture beyond the memory left", false, tight_memory, "other.bmp",
          "Couldn't load the image-- open"},
