@@ -22,6 +22,7 @@
 #include "support/hang_guard.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
+#include "toolkit/image_store_fault.h"
 #include "toolkit/menus.h"
 
 namespace {
@@ -71,6 +72,7 @@ protected:
     void TearDown() override
     {
         atomic_file_fail_after(-1);
+        pixel_blocks_refuse(false);
         EditorTest::TearDown();
         std::system(("rm -rf '" + folder_ + "'").c_str());
     }
@@ -232,6 +234,16 @@ TEST_F(FileActions, FailedOpenOrResetChangesNothing)
         write_file(path("header.tga"), Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 24, 0});
     };
     auto tight_memory = [](const std::string&) { load_memory_limit_set(17); };
+    // A TIFF that must be turned, and no memory for the turn: the decode
+    // buffer is the allocator's, the turn's is the first block asked of
+    // the store.
+    auto turn_refused = [this](const std::string& opened) {
+        ASSERT_EQ(std::system(("convert '" + opened + "' -compress none '" + path("side.tif") +
+                               "' && tiffset -s 274 8 '" + path("side.tif") + "'")
+                                  .c_str()),
+                  0);
+        pixel_blocks_refuse(true);
+    };
     auto opened_gone = [](const std::string& opened) { unlink(opened.c_str()); };
     auto opened_garbage = [](const std::string& opened) { write_file(opened, Bytes{'B', 'M', 1}); };
     const FailureCase cases[] = {
@@ -242,6 +254,7 @@ TEST_F(FileActions, FailedOpenOrResetChangesNothing)
         {"a named pipe", false, pipe, "pipe.png", "Couldn't load the image-- open"},
         {"a picture beyond the memory left", false, tight_memory, "other.bmp",
          "Couldn't load the image-- open"},
+        {"a turn upright that finds no memory", false, turn_refused, "side.tif", "Couldn't load the image-- open"},
         {"reset after the file went", true, opened_gone, nullptr, "Couldn't load the image-- reset"},
         {"reset after the file was spoilt", true, opened_garbage, nullptr,
          "Couldn't load the image-- reset"},
@@ -263,6 +276,7 @@ TEST_F(FileActions, FailedOpenOrResetChangesNothing)
         const auto seen = c.reset ? reset({{ModalKind::MESSAGE_BOX, ""}})
                                   : open(path(c.chosen), {{ModalKind::MESSAGE_BOX, ""}});
         load_memory_limit_set(0);
+        pixel_blocks_refuse(false);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back().text, c.text);
         run_until_idle();
