@@ -348,6 +348,23 @@ TEST_F(IndependentEncoders, TiffVariantsMatchTiff2rgba)
     variants_check(variants, Decoder::TIFF2RGBA, bases);
 }
 
+// The Adobe segment (APP14) taken out, as some copies of a CMYK file
+// lose it: the four components are then read as CMYK whatever they hold.
+void adobe_segment_drop(std::vector<std::uint8_t>& jpeg)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xEE) {
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                       jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+            return;
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no Adobe segment";
+}
+
 TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
 {
     static const char* const VARIANTS[][2] = {
@@ -380,6 +397,15 @@ TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
     std::vector<Variant> variants;
     for (const auto& variant : VARIANTS)
         variants.push_back({variant[0], variant[1], nullptr});
+    // Four components, arithmetic-coded and progressive, with and without
+    // the Adobe segment: djpeg reads the samples as Adobe writes them,
+    // 255 minus the ink, in both.
+    const std::string cmyk = "@IM {d}/p.ppm -colorspace CMYK -quality 90 JPG:- | jpegtran ";
+    variants.push_back({"jpeg/cmyk-arithmetic", cmyk + "-arithmetic > {out}", nullptr});
+    variants.push_back({"jpeg/cmyk-arithmetic-progressive", cmyk + "-arithmetic -progressive > {out}", nullptr});
+    variants.push_back({"jpeg/cmyk-no-adobe-segment", cmyk + "> {out}", adobe_segment_drop});
+    variants.push_back(
+        {"jpeg/cmyk-arithmetic-progressive-no-adobe-segment", cmyk + "-arithmetic -progressive > {out}", adobe_segment_drop});
     variants_check(variants, Decoder::DJPEG);
 }
 
