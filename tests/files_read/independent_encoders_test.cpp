@@ -404,8 +404,8 @@ TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
     variants.push_back({"jpeg/cmyk-arithmetic", cmyk + "-arithmetic > {out}", nullptr});
     variants.push_back({"jpeg/cmyk-arithmetic-progressive", cmyk + "-arithmetic -progressive > {out}", nullptr});
     variants.push_back({"jpeg/cmyk-no-adobe-segment", cmyk + "> {out}", adobe_segment_drop});
-    variants.push_back(
-        {"jpeg/cmyk-arithmetic-progressive-no-adobe-segment", cmyk + "-arithmetic -progressive > {out}", adobe_segment_drop});
+    variants.push_back({"jpeg/cmyk-arithmetic-progressive-no-adobe-segment", cmyk + "-arithmetic -progressive > {out}",
+                        adobe_segment_drop});
     variants_check(variants, Decoder::DJPEG);
 }
 

@@ -128,7 +128,8 @@ TEST_F(Orientation, DamagedFaxTiffsOpenUprightAsLibtiffDecodesThem)
 {
     const std::string bilevel = path("plain.bilevel.tif");
     ASSERT_EQ(command_run("convert " + shell_quote(path("plain.png")) +
-                          " -colorspace gray -ordered-dither o4x4 -type bilevel -depth 1 -compress none " + shell_quote(bilevel)),
+                          " -colorspace gray -ordered-dither o4x4 -type bilevel -depth 1 -compress none " +
+                          shell_quote(bilevel)),
               0);
     const char* const CODINGS[][2] = {
         {"group 4 in one strip", "-c g4"},
@@ -142,8 +143,8 @@ TEST_F(Orientation, DamagedFaxTiffsOpenUprightAsLibtiffDecodesThem)
         SCOPED_TRACE(coding[0]);
         const std::string whole = path("fax" + std::to_string(++index) + ".tif");
         const std::string damaged = whole + ".damaged.tif";
-        ASSERT_EQ(command_run("tiffcp " + std::string(coding[1]) + " " + shell_quote(bilevel) + " " + shell_quote(whole) +
-                              " && " + filled(TIFFSET_MARK, whole, 8)),
+        ASSERT_EQ(command_run("tiffcp " + std::string(coding[1]) + " " + shell_quote(bilevel) + " " +
+                              shell_quote(whole) + " && " + filled(TIFFSET_MARK, whole, 8)),
                   0);
         // tiffcp writes the coded data first, from byte 8, and the
         // directory after them: a few bytes in the middle of the data
@@ -151,7 +152,8 @@ TEST_F(Orientation, DamagedFaxTiffsOpenUprightAsLibtiffDecodesThem)
         std::vector<std::uint8_t> bytes = file_bytes(whole);
         ASSERT_GT(bytes.size(), 8u);
         ASSERT_EQ(bytes[0], 'I');
-        const std::size_t directory = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::size_t>(bytes[7]) << 24;
+        const std::size_t directory =
+            bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::size_t>(bytes[7]) << 24;
         ASSERT_LT(directory, bytes.size());
         ASSERT_GT(directory, 40u);
         const std::size_t middle = 8 + (directory - 8) / 2;
@@ -159,10 +161,11 @@ TEST_F(Orientation, DamagedFaxTiffsOpenUprightAsLibtiffDecodesThem)
             bytes[i] ^= 0x5A;
         file_write(damaged, bytes);
         RgbPicture reference, undamaged_reference, ours;
-        for (const auto& [file, picture] : {std::make_pair(whole, &undamaged_reference), std::make_pair(damaged, &reference)}) {
+        for (const auto& [file, picture] :
+             {std::make_pair(whole, &undamaged_reference), std::make_pair(damaged, &reference)}) {
             const std::string copy = file + ".copy.tif";
-            ASSERT_EQ(command_run("tiffcp -i -c none " + shell_quote(file) + " " + shell_quote(copy) + " 2> /dev/null && " +
-                                  printed_to(filled(AUTO_ORIENT, copy, 8), file + ".ppm")),
+            ASSERT_EQ(command_run("tiffcp -i -c none " + shell_quote(file) + " " + shell_quote(copy) +
+                                  " 2> /dev/null && " + printed_to(filled(AUTO_ORIENT, copy, 8), file + ".ppm")),
                       0);
             ASSERT_TRUE(reference_read(file + ".ppm", *picture));
         }

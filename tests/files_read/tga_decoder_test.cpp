@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "read_test_support.h"
@@ -94,7 +97,8 @@ const std::vector<TgaCase>& tga_cases()
         {"8-bit map entries", with_map(tga(2, 1, 1, 0, bgr({G})), 0, 2, 8), {G}},
         {"uncompressed data cut short leaves black", tga(2, 2, 1, 0, bgr({R, G})), {R, K}, 3},
         {"one pixel of four is shown", tga(2, 2, 2, 0, bgr({R, G, B, W})), {K, K, R, K}, 9},
-        {"one run-length pixel of four is shown", tga(10, 2, 2, TOP_FIRST, joined({{1}, bgr({R, G})})), {R, K, K, K}, 3},
+        {"one run-length pixel of four is shown", tga(10, 2, 2, TOP_FIRST, joined({{1}, bgr({R, G})})),
+         {R, K, K, K}, 3},
         {"run-length packets run across rows",
          tga(10, 3, 2, TOP_FIRST, joined({{RUN | 3}, bgr({R}), {1}, bgr({G, B})})), {R, R, R, R, G, B}},
         {"run-length bottom row first", tga(10, 2, 2, 0, joined({{3}, bgr({R, G, B, W})})), {B, W, R, G}},
