@@ -68,7 +68,6 @@ struct JpegSession {
     JpegMetadataKept kept;
     bool created = false;
     bool cmyk = false;
-    bool inverted = false;  // Adobe files store CMYK as 255 minus the ink
     ~JpegSession()
     {
         if (created)
@@ -234,7 +233,6 @@ bool decompress_start(JpegSession* s, const std::uint8_t* data, std::size_t size
         // libjpeg turns YCCK into CMYK; the ink to light step is ours.
         s->info.out_color_space = JCS_CMYK;
         s->cmyk = true;
-        s->inverted = s->info.saw_Adobe_marker;
         break;
     default:
         break;
@@ -262,14 +260,17 @@ inline std::uint8_t light_times_light(unsigned a, unsigned b)
     return static_cast<std::uint8_t>((a * b + 127) / 255);
 }
 
-void cmyk_row_convert(const std::uint8_t* cmyk, JDIMENSION width, bool inverted, std::uint8_t* out)
+// Four-component samples are 255 minus the ink, as Adobe writes them, so
+// each is already the light its ink lets through. They are read so with
+// or without the Adobe segment, as djpeg and ImageMagick read them: every
+// libjpeg writer adds the segment to CMYK data, and a file without it
+// has most likely lost it on its way.
+void cmyk_row_convert(const std::uint8_t* cmyk, JDIMENSION width, std::uint8_t* out)
 {
-    const unsigned flip = inverted ? 0 : 255;
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, out += 3) {
-        const unsigned k = cmyk[3] ^ flip;
-        out[0] = light_times_light(cmyk[0] ^ flip, k);
-        out[1] = light_times_light(cmyk[1] ^ flip, k);
-        out[2] = light_times_light(cmyk[2] ^ flip, k);
+        out[0] = light_times_light(cmyk[0], cmyk[3]);
+        out[1] = light_times_light(cmyk[1], cmyk[3]);
+        out[2] = light_times_light(cmyk[2], cmyk[3]);
     }
 }
 
@@ -286,7 +287,7 @@ bool rows_read(JpegSession* s, std::uint8_t* buffer, std::size_t stride, std::ui
             JSAMPROW row = cmyk_row;
             if (jpeg_read_scanlines(&info, &row, 1) != 1)
                 return false;
-            cmyk_row_convert(cmyk_row, info.output_width, s->inverted, out);
+            cmyk_row_convert(cmyk_row, info.output_width, out);
             continue;
         }
         JSAMPROW rows[4];

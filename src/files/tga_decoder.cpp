@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t TGA_ID_LENGTH = 0;
+constexpr std::size_t TGA_MAP_TYPE = 1;
 constexpr std::size_t TGA_IMAGE_TYPE = 2;
 constexpr std::size_t TGA_MAP_LENGTH = 5;
 constexpr std::size_t TGA_MAP_ENTRY_BITS = 7;
@@ -80,14 +81,37 @@ private:
     int row_ = 0;
 };
 
-// TGA has no signature: a true-colour type and pixel size in the header.
+// A true-colour file may carry a colour map it does not use; one that says
+// it does has entries, each of one to 32 bits.
+bool colour_map_is_sane(const std::uint8_t* header)
+{
+    const std::uint8_t map_type = header[TGA_MAP_TYPE];
+    if (map_type == 0)
+        return true;
+    const unsigned map_length = header[TGA_MAP_LENGTH] | header[TGA_MAP_LENGTH + 1] << 8u;
+    const int entry_bits = header[TGA_MAP_ENTRY_BITS];
+    return map_type == 1 && map_length > 0 && entry_bits >= 1 && entry_bits <= 32;
+}
+
+// TGA has no signature: a true-colour type, a colour-map type of 0 or 1
+// and a pixel size in the header, which no PPM, PGM or PBM has (their
+// second byte is a digit, 49 and up).
 bool tga_starts(const std::uint8_t* data, std::size_t size)
 {
     if (size < TGA_HEADER_SIZE)
         return false;
     const std::uint8_t type = data[TGA_IMAGE_TYPE];
     const int bits = data[TGA_BITS];
-    return (type == TGA_TRUE_COLOUR || type == TGA_TRUE_COLOUR_RLE) && (bits == 16 || bits == 24 || bits == 32);
+    return (type == TGA_TRUE_COLOUR || type == TGA_TRUE_COLOUR_RLE) && (bits == 16 || bits == 24 || bits == 32) &&
+           colour_map_is_sane(data);
+}
+
+// Whether the file goes on past its pixel data's start by at least one
+// pixel: a run-length packet's header and its first value, or one value.
+bool first_pixel_is_held(std::size_t size)
+{
+    const std::size_t first = (tga.run_length ? 1 : 0) + static_cast<std::size_t>(tga.pixel_bytes);
+    return tga.pixel_offset < size && size - tga.pixel_offset >= first;
 }
 
 ProbeResult tga_probe(const std::uint8_t* data, std::size_t size)
@@ -114,6 +138,10 @@ ProbeResult tga_probe(const std::uint8_t* data, std::size_t size)
     tga.top_first = (data[TGA_DESCRIPTOR] & TGA_TOP_FIRST) != 0;
     tga.right_to_left = (data[TGA_DESCRIPTOR] & TGA_RIGHT_TO_LEFT) != 0;
     tga.pixel_offset = TGA_HEADER_SIZE + data[TGA_ID_LENGTH] + map_length * map_entry_bytes;
+    if (!first_pixel_is_held(size)) {
+        tga = TgaImage{};
+        return PROBE_NONE;
+    }
     return PROBE_RGB24;
 }
 

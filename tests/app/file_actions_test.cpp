@@ -22,6 +22,7 @@
 #include "support/hang_guard.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
+#include "toolkit/image_store_fault.h"
 #include "toolkit/menus.h"
 
 namespace {
@@ -71,6 +72,7 @@ protected:
     void TearDown() override
     {
         atomic_file_fail_after(-1);
+        pixel_blocks_refuse(false);
         EditorTest::TearDown();
         std::system(("rm -rf '" + folder_ + "'").c_str());
     }
@@ -218,15 +220,41 @@ TEST_F(FileActions, FailedOpenOrResetChangesNothing)
     auto garbage = [this](const std::string&) { write_file(path("notes.png"), Bytes{'h', 'i'}); };
     auto empty = [this](const std::string&) { write_file(path("empty.jpg"), Bytes()); };
     auto pipe = [this](const std::string&) { ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0); };
+    // A PPM whose samples at bytes 12 to 16 read as a TGA header's 3 x 2
+    // picture, and a TGA header of a picture with no pixel after it.
+    auto ppm = [this](const std::string&) {
+        const std::string head = "P6\n4 4\n255\n";
+        Bytes bytes(head.begin(), head.end());
+        bytes.resize(head.size() + 4 * 4 * 3, 0x80);
+        const Bytes tga_fields = {3, 0, 2, 0, 24};
+        std::copy(tga_fields.begin(), tga_fields.end(), bytes.begin() + 12);
+        write_file(path("p.ppm"), bytes);
+    };
+    auto tga_header = [this](const std::string&) {
+        write_file(path("header.tga"), Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 24, 0});
+    };
     auto tight_memory = [](const std::string&) { load_memory_limit_set(17); };
+    // A TIFF that must be turned, and no memory for the turn: the decode
+    // buffer is the allocator's, the turn's is the first block asked of
+    // the store.
+    auto turn_refused = [this](const std::string& opened) {
+        ASSERT_EQ(std::system(("convert '" + opened + "' -compress none '" + path("side.tif") +
+                               "' && tiffset -s 274 8 '" + path("side.tif") + "'")
+                                  .c_str()),
+                  0);
+        pixel_blocks_refuse(true);
+    };
     auto opened_gone = [](const std::string& opened) { unlink(opened.c_str()); };
     auto opened_garbage = [](const std::string& opened) { write_file(opened, Bytes{'B', 'M', 1}); };
     const FailureCase cases[] = {
         {"a file that is no picture", false, garbage, "notes.png", "Couldn't load the image-- open"},
         {"an empty file", false, empty, "empty.jpg", "Couldn't load the image-- open"},
+        {"a binary PPM", false, ppm, "p.ppm", "Couldn't load the image-- open"},
+        {"a TGA header and no pixel", false, tga_header, "header.tga", "Couldn't load the image-- open"},
         {"a named pipe", false, pipe, "pipe.png", "Couldn't load the image-- open"},
         {"a picture beyond the memory left", false, tight_memory, "other.bmp",
          "Couldn't load the image-- open"},
+        {"a turn upright that finds no memory", false, turn_refused, "side.tif", "Couldn't load the image-- open"},
         {"reset after the file went", true, opened_gone, nullptr, "Couldn't load the image-- reset"},
         {"reset after the file was spoilt", true, opened_garbage, nullptr,
          "Couldn't load the image-- reset"},
@@ -248,6 +276,7 @@ TEST_F(FileActions, FailedOpenOrResetChangesNothing)
         const auto seen = c.reset ? reset({{ModalKind::MESSAGE_BOX, ""}})
                                   : open(path(c.chosen), {{ModalKind::MESSAGE_BOX, ""}});
         load_memory_limit_set(0);
+        pixel_blocks_refuse(false);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back().text, c.text);
         run_until_idle();

@@ -79,21 +79,28 @@ protected:
         return path;
     }
 
-    // Opens through the menu and the file chooser; an error box fails the
-    // test. True when the picture loaded.
+    // Opens a file as Open does once it is chosen: its path set, then the
+    // Reset button loads it. Not through the file chooser: the chooser
+    // reads the folder in GLib's worker threads, started as it needs them
+    // and each with 8 MB of stack, and how many run by the time a limit is
+    // set or a picture is turned depends on the scheduler (under load,
+    // seven more once started after the limit and left no room for the
+    // turn). The editor's own blocks are what these tests measure.
+    // True when the picture loaded; an error box fails the test.
     bool open(const std::string& path)
     {
-        ModalAnswers script({{ModalKind::FILE_CHOOSER, path}});
-        choose_menu_item(MENU_OPEN);
-        return script.seen().size() == 1 && image_is_valid(WORK_IMAGE);
+        current_path = path;
+        return reset();
     }
 
     // Opens a file that may be refused: true when it loaded, false when
     // the error box came.
     bool open_or_refuse(const std::string& path)
     {
-        ModalAnswers script({{ModalKind::FILE_CHOOSER, path}, {ModalKind::MESSAGE_BOX, ""}});
-        choose_menu_item(MENU_OPEN);
+        current_path = path;
+        ModalAnswers script({{ModalKind::MESSAGE_BOX, ""}});
+        gtk_button_clicked(GTK_BUTTON(gadget_widget(RESET_BUTTON)));
+        run_until_idle();
         return script.withdraw_unused() == 1;
     }
 

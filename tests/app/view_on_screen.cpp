@@ -1,7 +1,6 @@
 #include "view_on_screen.h"
 
 #include <gtest/gtest.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <random>
@@ -10,29 +9,16 @@
 #include "app/main_window.h"
 #include "toolkit/windows.h"
 #include "app/object_numbers.h"
+#include "support/gtk_test_support.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
-
-namespace {
-
-// What the X server says, not what GDK heard: a window manager maps the
-// main window inside a frame of its own that it shows later, and until
-// then the window is mapped but not on the screen.
-bool really_viewable(GdkWindow* window)
-{
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes) &&
-           attributes.map_state == IsViewable;
-}
-
-}  // namespace
 
 bool view_drawn()
 {
     GdkWindow* window = gtk_widget_get_window(gadget_widget(VIEW_GADGET));
     // Until the window manager shows the main window, the screen shows
     // what lies under it, and nothing is pending for the view.
-    if (!window || !really_viewable(window))
+    if (!window || !window_really_viewable(window))
         return false;
     // The display may still have exposes on their way.
     gdk_display_sync(gdk_drawable_get_display(window));

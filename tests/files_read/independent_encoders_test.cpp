@@ -348,6 +348,23 @@ TEST_F(IndependentEncoders, TiffVariantsMatchTiff2rgba)
     variants_check(variants, Decoder::TIFF2RGBA, bases);
 }
 
+// The Adobe segment (APP14) taken out, as some copies of a CMYK file
+// lose it: the four components are then read as CMYK whatever they hold.
+void adobe_segment_drop(std::vector<std::uint8_t>& jpeg)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xEE) {
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                       jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+            return;
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no Adobe segment";
+}
+
 TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
 {
     static const char* const VARIANTS[][2] = {
@@ -380,16 +397,33 @@ TEST_F(IndependentEncoders, JpegVariantsMatchDjpeg)
     std::vector<Variant> variants;
     for (const auto& variant : VARIANTS)
         variants.push_back({variant[0], variant[1], nullptr});
+    // Four components, arithmetic-coded and progressive, with and without
+    // the Adobe segment: djpeg reads the samples as Adobe writes them,
+    // 255 minus the ink, in both.
+    const std::string cmyk = "@IM {d}/p.ppm -colorspace CMYK -quality 90 JPG:- | jpegtran ";
+    variants.push_back({"jpeg/cmyk-arithmetic", cmyk + "-arithmetic > {out}", nullptr});
+    variants.push_back({"jpeg/cmyk-arithmetic-progressive", cmyk + "-arithmetic -progressive > {out}", nullptr});
+    variants.push_back({"jpeg/cmyk-no-adobe-segment", cmyk + "> {out}", adobe_segment_drop});
+    variants.push_back({"jpeg/cmyk-arithmetic-progressive-no-adobe-segment", cmyk + "-arithmetic -progressive > {out}",
+                        adobe_segment_drop});
     variants_check(variants, Decoder::DJPEG);
 }
 
-// Where the entropy-coded data of the scan-th scan (from 0) starts and ends.
-std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& jpeg, int scan)
+// Where the scan-th scan (from 0) starts with its marker, and where its
+// entropy-coded data start and end; all 0 when there is no such scan.
+struct ScanBytes {
+    std::size_t marker = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+ScanBytes scan_bytes(const std::vector<std::uint8_t>& jpeg, int scan)
 {
     std::size_t at = 2;
     for (int seen = -1; at + 4 <= jpeg.size();) {
         if (jpeg[at] != 0xFF)
-            return {0, 0};
+            return {};
+        const std::size_t marker_at = at;
         const std::uint8_t marker = jpeg[at + 1];
         const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
         at += 2 + length;
@@ -401,9 +435,15 @@ std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& j
                !(jpeg[at] == 0xFF && jpeg[at + 1] != 0x00 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
             ++at;
         if (++seen == scan)
-            return {start, at};
+            return {marker_at, start, at};
     }
-    return {0, 0};
+    return {};
+}
+
+std::pair<std::size_t, std::size_t> scan_data(const std::vector<std::uint8_t>& jpeg, int scan)
+{
+    const ScanBytes bytes = scan_bytes(jpeg, scan);
+    return {bytes.start, bytes.end};
 }
 
 // A data byte about a fraction of the way into the scan's data, away from
@@ -467,6 +507,19 @@ std::function<void(std::vector<std::uint8_t>&)> scan_end_lost(int scan, std::siz
     };
 }
 
+// The scan sent again right after itself, header and data: libjpeg warns
+// of a progression that goes back and decodes the same coefficients again.
+std::function<void(std::vector<std::uint8_t>&)> scan_sent_twice(int scan)
+{
+    return [scan](std::vector<std::uint8_t>& jpeg) {
+        const ScanBytes bytes = scan_bytes(jpeg, scan);
+        ASSERT_LT(bytes.start, bytes.end);
+        const std::vector<std::uint8_t> copy(jpeg.begin() + static_cast<std::ptrdiff_t>(bytes.marker),
+                                             jpeg.begin() + static_cast<std::ptrdiff_t>(bytes.end));
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(bytes.end), copy.begin(), copy.end());
+    };
+}
+
 // Real pictures damaged in one place, and valid files with long or unusual
 // scan scripts: everything libjpeg makes of them is shown, as djpeg shows
 // it. A damaged restart interval leaves the rows below it whole, a damaged
@@ -507,6 +560,8 @@ TEST_F(IndependentEncoders, DamagedAndLongScriptJpegsMatchDjpeg)
          byte_flipped(0, 0.3)},
         {"jpeg/progressive-first-scan-cut", large + " | cjpeg -progressive > {out}", scan_end_lost(0, 40)},
         {"jpeg/progressive-second-scan-byte-flipped", large + " | cjpeg -progressive > {out}", byte_flipped(1, 0.2)},
+        {"jpeg/progressive-first-scan-sent-twice", large + " | cjpeg -progressive > {out}", scan_sent_twice(0)},
+        {"jpeg/grey-progressive-first-scan-sent-twice", "cjpeg -progressive {d}/p.pgm > {out}", scan_sent_twice(0)},
         {"jpeg/scan-per-component-luma-byte-flipped",
          large + " | cjpeg | jpegtran -scans {d}/components.scans > {out}", byte_flipped(0, 0.2)},
     };

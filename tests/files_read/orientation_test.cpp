@@ -116,6 +116,67 @@ TEST_F(Orientation, EveryOrientationOpensAsImageMagickShowsIt)
     }
 }
 
+// Fax-coded TIFFs (CCITT group 3 and 4, in one strip, in strips and in
+// tiles) with Orientation 8, damaged in the middle of their coded data:
+// each opens as libtiff decodes it, turned as the tag says. The reference
+// is libtiff's own copy of the pixels, uncompressed and read errors
+// ignored by tiffcp, stood upright by ImageMagick. (ImageMagick reading
+// some fax files itself gets them mirrored: it reads them through
+// libtiff's RGBA reader, which already mirrors the rows of the
+// orientations 5 to 8, and turns the result by the whole tag.)
+TEST_F(Orientation, DamagedFaxTiffsOpenUprightAsLibtiffDecodesThem)
+{
+    const std::string bilevel = path("plain.bilevel.tif");
+    ASSERT_EQ(command_run("convert " + shell_quote(path("plain.png")) +
+                          " -colorspace gray -ordered-dither o4x4 -type bilevel -depth 1 -compress none " +
+                          shell_quote(bilevel)),
+              0);
+    const char* const CODINGS[][2] = {
+        {"group 4 in one strip", "-c g4"},
+        {"group 3 in one strip", "-c g3"},
+        {"group 3, 2D, in strips", "-c g3:2d -r 4"},
+        {"group 4 in tiles", "-c g4 -t -w 16 -l 16"},
+    };
+    StderrSilenced quiet;
+    int index = 0;
+    for (const auto& coding : CODINGS) {
+        SCOPED_TRACE(coding[0]);
+        const std::string whole = path("fax" + std::to_string(++index) + ".tif");
+        const std::string damaged = whole + ".damaged.tif";
+        ASSERT_EQ(command_run("tiffcp " + std::string(coding[1]) + " " + shell_quote(bilevel) + " " +
+                              shell_quote(whole) + " && " + filled(TIFFSET_MARK, whole, 8)),
+                  0);
+        // tiffcp writes the coded data first, from byte 8, and the
+        // directory after them: a few bytes in the middle of the data
+        // are changed.
+        std::vector<std::uint8_t> bytes = file_bytes(whole);
+        ASSERT_GT(bytes.size(), 8u);
+        ASSERT_EQ(bytes[0], 'I');
+        const std::size_t directory =
+            bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::size_t>(bytes[7]) << 24;
+        ASSERT_LT(directory, bytes.size());
+        ASSERT_GT(directory, 40u);
+        const std::size_t middle = 8 + (directory - 8) / 2;
+        for (std::size_t i = middle; i < middle + 3; ++i)
+            bytes[i] ^= 0x5A;
+        file_write(damaged, bytes);
+        RgbPicture reference, undamaged_reference, ours;
+        for (const auto& [file, picture] :
+             {std::make_pair(whole, &undamaged_reference), std::make_pair(damaged, &reference)}) {
+            const std::string copy = file + ".copy.tif";
+            ASSERT_EQ(command_run("tiffcp -i -c none " + shell_quote(file) + " " + shell_quote(copy) +
+                                  " 2> /dev/null && " + printed_to(filled(AUTO_ORIENT, copy, 8), file + ".ppm")),
+                      0);
+            ASSERT_TRUE(reference_read(file + ".ppm", *picture));
+        }
+        ASSERT_NE(reference.pixels, undamaged_reference.pixels) << "the damage changes what libtiff decodes";
+        ASSERT_TRUE(picture_load_file(damaged, ours));
+        EXPECT_TRUE(pictures_equal(ours, reference));
+        ASSERT_TRUE(picture_load_file(whole, ours));
+        EXPECT_TRUE(pictures_equal(ours, undamaged_reference));
+    }
+}
+
 // A JPEG with an APP1 segment holding payload put in right after its start.
 std::vector<std::uint8_t> with_app1(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& payload)
 {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "read_test_support.h"
@@ -64,6 +67,13 @@ TgaFields with_map(TgaFields fields, std::uint8_t id_length, std::uint16_t map_l
     return fields;
 }
 
+TgaFields with_map_type(TgaFields fields, std::uint8_t map_type, std::uint16_t map_length, std::uint8_t entry_bits)
+{
+    fields = with_map(std::move(fields), 0, map_length, entry_bits);
+    fields.map_type = map_type;
+    return fields;
+}
+
 struct TgaCase {
     const char* name;
     TgaFields fields;
@@ -82,7 +92,13 @@ const std::vector<TgaCase>& tga_cases()
         {"16 bits are 5-5-5, bit 15 ignored", tga(2, 2, 1, 0, {0x00, 0x7C, 0x1F, 0x80}, 16), {0xF80000, 0x0000F8}},
         {"id and colour map are skipped", with_map(tga(2, 1, 1, 0, bgr({G})), 3, 2, 24), {G}},
         {"15-bit map entries take two bytes", with_map(tga(2, 1, 1, 0, bgr({B})), 0, 3, 15), {B}},
+        {"16-bit map entries", with_map(tga(10, 1, 1, 0, joined({{0}, bgr({R})})), 0, 2, 16), {R}},
+        {"32-bit map entries", with_map(tga(2, 1, 1, 0, bgr({W})), 1, 1, 32), {W}},
+        {"8-bit map entries", with_map(tga(2, 1, 1, 0, bgr({G})), 0, 2, 8), {G}},
         {"uncompressed data cut short leaves black", tga(2, 2, 1, 0, bgr({R, G})), {R, K}, 3},
+        {"one pixel of four is shown", tga(2, 2, 2, 0, bgr({R, G, B, W})), {K, K, R, K}, 9},
+        {"one run-length pixel of four is shown", tga(10, 2, 2, TOP_FIRST, joined({{1}, bgr({R, G})})),
+         {R, K, K, K}, 3},
         {"run-length packets run across rows",
          tga(10, 3, 2, TOP_FIRST, joined({{RUN | 3}, bgr({R}), {1}, bgr({G, B})})), {R, R, R, R, G, B}},
         {"run-length bottom row first", tga(10, 2, 2, 0, joined({{3}, bgr({R, G, B, W})})), {B, W, R, G}},
@@ -96,6 +112,16 @@ const std::vector<TgaCase>& tga_cases()
         {"height 0 is refused", tga(10, 1, 0, 0, joined({{0}, bgr({R})})), {}},
         {"colour-mapped files are refused", tga(1, 1, 1, 0, {0}, 8), {}},
         {"a header cut short is refused", tga(2, 1, 1, 0, {}), {}, 1},
+        {"a header and no pixel is refused", tga(2, 8224, 32, 0, {}), {}},
+        {"a run-length header and no packet is refused", tga(10, 2, 2, 0, {}), {}},
+        {"an id and map and no pixel are refused", with_map(tga(2, 2, 2, 0, {}), 5, 4, 24), {}},
+        {"part of one pixel is refused", tga(2, 2, 2, 0, {0x10, 0x20}), {}},
+        {"a packet header and part of its value is refused", tga(10, 2, 2, 0, {RUN | 3, 0x10, 0x20}), {}},
+        {"pixel data starting past the end is refused", with_map(tga(2, 1, 1, 0, bgr({R})), 0, 2, 24), {}, 4},
+        {"colour-map type 2 is refused", with_map_type(tga(2, 1, 1, 0, bgr({R})), 2, 0, 0), {}},
+        {"colour-map type 128 is refused", with_map_type(tga(10, 1, 1, 0, joined({{0}, bgr({R})})), 128, 0, 0), {}},
+        {"a map of no entries is refused", with_map_type(tga(2, 1, 1, 0, bgr({R})), 1, 0, 24), {}},
+        {"map entries of no bits are refused", with_map_type(tga(2, 1, 1, 0, bgr({R})), 1, 3, 0), {}},
     };
     return cases;
 }
@@ -108,12 +134,49 @@ TEST_F(TgaDecoder, FixturesLoadWithTheirPixelsOrAreRefused)
         bytes.resize(bytes.size() - c.cut);
         RgbPicture picture;
         const bool loaded = picture_load_bytes(bytes, picture);
-        ASSERT_EQ(loaded, !c.expected.empty());
-        if (!loaded)
+        EXPECT_EQ(loaded, !c.expected.empty());
+        if (!loaded || c.expected.empty())
             continue;
         EXPECT_EQ(picture.width, c.fields.width);
         EXPECT_EQ(picture.height, c.fields.height);
         EXPECT_EQ(picture_colours(picture), c.expected);
+    }
+}
+
+// Netpbm pictures whose bytes 12 to 16, in a comment or in the samples,
+// read as a TGA header's 3 x 2 picture of 24 bits; the second byte, a
+// digit, is no colour-map type.
+std::vector<std::uint8_t> netpbm_file(const std::string& head, const std::string& body)
+{
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    const std::uint8_t tga_fields[] = {3, 0, 2, 0, 24};
+    std::copy(std::begin(tga_fields), std::end(tga_fields), bytes.begin() + 12);
+    return bytes;
+}
+
+TEST_F(TgaDecoder, NetpbmFilesAreNeverTakenForTgas)
+{
+    const std::string comment = "#comment------\n";
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+        {"P1", netpbm_file("P1\n" + comment, "3 2\n1 0 1\n0 1 0\n")},
+        {"P2", netpbm_file("P2\n" + comment, "3 2\n255\n1 2 3\n4 5 6\n")},
+        {"P3", netpbm_file("P3\n" + comment, "1 2\n255\n1 2 3\n4 5 6\n")},
+        {"P4", netpbm_file("P4\n64 3\n", std::string(24, '\x5A'))},
+        {"P5", netpbm_file("P5\n" + comment, "6 4\n255\n" + std::string(24, '\x40'))},
+        {"P6", netpbm_file("P6\n4 4\n255\n", std::string(48, '\x80'))},
+        {"P6 with a comment", netpbm_file("P6\n" + comment, "4 4\n255\n" + std::string(48, '\x80'))},
+    };
+    const std::string folder = scratch_folder();
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        // Netpbm's own reader takes the file as its own.
+        const std::string path = folder + "/netpbm.pnm";
+        file_write(path, bytes);
+        ASSERT_EQ(command_run("pamfile " + shell_quote(path) + " > /dev/null"), 0);
+        ASSERT_EQ(bytes[2], '\n');
+        RgbPicture picture;
+        EXPECT_FALSE(picture_load_bytes(bytes, picture)) << picture.width << " x " << picture.height;
     }
 }
 

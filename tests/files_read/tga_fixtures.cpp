@@ -4,7 +4,7 @@ std::vector<std::uint8_t> tga_build(const TgaFields& fields)
 {
     std::vector<std::uint8_t> file = {
         fields.id_length,
-        static_cast<std::uint8_t>(fields.map_length ? 1 : 0),
+        fields.map_type.value_or(fields.map_length ? 1 : 0),
         fields.type,
         0, 0,  // first colour-map entry
         static_cast<std::uint8_t>(fields.map_length), static_cast<std::uint8_t>(fields.map_length >> 8),

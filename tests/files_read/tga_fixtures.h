@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct TgaFields {
@@ -13,6 +14,7 @@ struct TgaFields {
     std::uint8_t id_length = 0;
     std::uint16_t map_length = 0;
     std::uint8_t map_entry_bits = 0;
+    std::optional<std::uint8_t> map_type;  // by default 1 with a map, else 0
     std::vector<std::uint8_t> data;  // pixel values or packets, as stored
 };
 

@@ -1,5 +1,6 @@
 #include "gtk_test_support.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 void gtk_settle()
@@ -21,6 +22,13 @@ bool gtk_wait_until(const std::function<bool()>& condition, int timeout_ms)
             g_usleep(1000);
     }
     return true;
+}
+
+bool window_really_viewable(GdkWindow* window)
+{
+    XWindowAttributes attributes;
+    return window && XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes) &&
+           attributes.map_state == IsViewable;
 }
 
 void key_send(GtkWidget* window, unsigned keyval, unsigned modifiers)

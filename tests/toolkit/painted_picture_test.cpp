@@ -46,7 +46,13 @@ protected:
         EXPECT_EQ(gadget_painter_set(PICTURE_GADGET, width, height, painter, data), 1);
         gtk_widget_show_all(window_handle(0));
         gtk_settle();
-        return gadget_widget(PICTURE_GADGET);
+        // Painted before the window manager shows the window, the gadget
+        // keeps nothing and reads back as nothing.
+        GtkWidget* widget = gadget_widget(PICTURE_GADGET);
+        EXPECT_TRUE(gtk_wait_until([widget] { return window_really_viewable(widget->window); }, 60000))
+            << "the window manager did not show the window";
+        gtk_settle();
+        return widget;
     }
 };
 
