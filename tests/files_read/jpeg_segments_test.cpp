@@ -29,19 +29,6 @@ struct Segment {
     Bytes data;
 };
 
-Bytes text_bytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // The JPEG with segments put right after its start-of-image marker.
 Bytes with_segments(const Bytes& jpeg, const std::vector<Segment>& segments)
 {
@@ -73,7 +60,7 @@ Bytes exif_segment_of(const Bytes& jpeg)
 // An ICC segment: the signature, the chunk's number, the number of chunks.
 Segment icc_chunk(int sequence, int count, const Bytes& part)
 {
-    return {APP2, joined({text_bytes(std::string("ICC_PROFILE", 12)),
+    return {APP2, concatenated({text_bytes(std::string("ICC_PROFILE", 12)),
                           {static_cast<std::uint8_t>(sequence), static_cast<std::uint8_t>(count)}, part})};
 }
 
@@ -146,7 +133,7 @@ protected:
         file_write(file, jpeg);
         EXPECT_EQ(command_run("exiftool -b -EXIF " + shell_quote(file) + " > " + shell_quote(block)), 0);
         const Bytes tiff = file_bytes(block);
-        return tiff.empty() ? tiff : joined({text_bytes(std::string("Exif\0\0", 6)), tiff});
+        return tiff.empty() ? tiff : concatenated({text_bytes(std::string("Exif\0\0", 6)), tiff});
     }
 
     Bytes part(const Bytes& bytes, std::size_t from, std::size_t to) const
@@ -164,7 +151,7 @@ TEST_F(JpegSegments, ExifAsExiftoolReadsItProfileAsLibjpegAssemblesIt)
 {
     const std::size_t half = exif_.size() / 2;
     const Bytes exif_head = part(exif_, 0, half);
-    const Segment exif_rest = {APP1, joined({text_bytes(std::string("Exif\0\0", 6)), part(exif_, half, exif_.size())})};
+    const Segment exif_rest = {APP1, concatenated({text_bytes(std::string("Exif\0\0", 6)), part(exif_, half, exif_.size())})};
     Bytes other_exif = exif_;
     const std::string make = "Brivanecam";
     std::copy_n("Othercam\0\0", make.size(),
@@ -174,7 +161,7 @@ TEST_F(JpegSegments, ExifAsExiftoolReadsItProfileAsLibjpegAssemblesIt)
     // Hundreds of large segments that are neither Exif nor a profile.
     std::vector<Segment> bulk;
     for (int i = 0; i < 300; ++i) {
-        bulk.push_back({APP1, joined({xmp.data, Bytes(SEGMENT_DATA_MAX - xmp.data.size(), 'x')})});
+        bulk.push_back({APP1, concatenated({xmp.data, Bytes(SEGMENT_DATA_MAX - xmp.data.size(), 'x')})});
         bulk.push_back({APP2, Bytes(SEGMENT_DATA_MAX, static_cast<std::uint8_t>(i))});
     }
     std::vector<Segment> bulk_then_metadata = bulk;

@@ -208,14 +208,6 @@ std::vector<std::uint8_t> entry(std::uint16_t tag, std::uint16_t type, std::uint
             static_cast<std::uint8_t>(value >> 8),  static_cast<std::uint8_t>(value)};
 }
 
-std::vector<std::uint8_t> concatenated(std::initializer_list<std::vector<std::uint8_t>> parts)
-{
-    std::vector<std::uint8_t> all;
-    for (const std::vector<std::uint8_t>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 constexpr std::uint16_t TAG_ORIENTATION = 0x0112;
 constexpr std::uint16_t TAG_EXIF_POINTER = 0x8769;
 constexpr std::uint16_t TYPE_SHORT = 3;

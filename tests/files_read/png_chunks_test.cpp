@@ -45,26 +45,13 @@ Bytes deflated(const Bytes& data)
     return out;
 }
 
-Bytes text_bytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // A PNG file of the given chunks between the header and the image data.
 struct PngParts {
     Bytes head;  // signature and IHDR
     Bytes data;  // IDAT
     Bytes end;   // IEND
 
-    Bytes with(const Bytes& before_data) const { return joined({head, before_data, data, end}); }
+    Bytes with(const Bytes& before_data) const { return concatenated({head, before_data, data, end}); }
 };
 
 PngParts png_parts(int width, int height)
@@ -75,7 +62,7 @@ PngParts png_parts(int width, int height)
     be32_put(header, static_cast<std::uint32_t>(width));
     be32_put(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});
-    parts.head = joined({parts.head, chunk("IHDR", header)});
+    parts.head = concatenated({parts.head, chunk("IHDR", header)});
     Bytes rows;
     for (int y = 0; y < height; ++y) {
         rows.push_back(0);
@@ -92,9 +79,9 @@ Bytes inflating_text(const std::string& type, int number, const Bytes& inflated)
 {
     const Bytes keyword = text_bytes("Comment" + std::to_string(number));
     if (type == "zTXt")
-        return chunk(type, joined({keyword, {0, 0}, inflated}));
+        return chunk(type, concatenated({keyword, {0, 0}, inflated}));
     // iTXt: compressed, no language, no translated keyword.
-    return chunk(type, joined({keyword, {0, 1, 0, 0, 0}, inflated}));
+    return chunk(type, concatenated({keyword, {0, 1, 0, 0, 0}, inflated}));
 }
 
 TEST(PngChunks, ChunksTheEditorDoesNotUseTakeNoMemory)
@@ -107,7 +94,7 @@ TEST(PngChunks, ChunksTheEditorDoesNotUseTakeNoMemory)
     const Bytes seven_megabytes = deflated(Bytes(7 << 20, 'a'));
     Bytes many_texts;
     for (int i = 0; i < 55; ++i)
-        many_texts = joined(
+        many_texts = concatenated(
             {many_texts, inflating_text("zTXt", i, seven_megabytes), inflating_text("iTXt", i, seven_megabytes)});
     // The profile is read through libpng's own handling too (the save
     // tests show it kept); the Exif block stands for both.
@@ -124,14 +111,14 @@ TEST(PngChunks, ChunksTheEditorDoesNotUseTakeNoMemory)
     };
     const Case cases[] = {
         // What must cost nothing.
-        {"a text claiming 1.8 GB", parts.with(chunk("tEXt", text_bytes("Comment\0x"), 1800000000)), false, false},
+        {"a text claiming 1.8 GB", parts.with(chunk("tEXt", text_bytes(std::string("Comment\0x", 9)), 1800000000)), false, false},
         {"an Exif block claiming 1.8 GB", parts.with(chunk("eXIf", exif, 1800000000)), false, false},
         {"an unknown chunk claiming 1.8 GB", parts.with(chunk("vpAg", Bytes(600, 1), 1800000000)), false, false},
-        {"110 texts inflating to 7 MB each in 800 KB", parts.with(joined({many_texts, metadata})), true, true},
+        {"110 texts inflating to 7 MB each in 800 KB", parts.with(concatenated({many_texts, metadata})), true, true},
         // What must go on as before.
         {"texts, a profile and an Exif block",
-         parts.with(joined({chunk("tEXt", text_bytes(std::string("Title\0Brivane", 13))),
-                            chunk("zTXt", joined({text_bytes(std::string("Note\0\0", 6)), deflated(Bytes(40, 'n'))})),
+         parts.with(concatenated({chunk("tEXt", text_bytes(std::string("Title\0Brivane", 13))),
+                            chunk("zTXt", concatenated({text_bytes(std::string("Note\0\0", 6)), deflated(Bytes(40, 'n'))})),
                             metadata})),
          true, true},
         {"cut in its image data", Bytes(uncut.begin(), uncut.end() - 30), true, true, false},
@@ -148,7 +135,7 @@ TEST(PngChunks, ChunksTheEditorDoesNotUseTakeNoMemory)
         if (!opened)
             continue;
         const ImageMetadata& kept = image_metadata(WORK_IMAGE);
-        EXPECT_EQ(kept.exif, c.keeps_metadata ? joined({text_bytes(std::string("Exif\0\0", 6)), exif}) : Bytes());
+        EXPECT_EQ(kept.exif, c.keeps_metadata ? concatenated({text_bytes(std::string("Exif\0\0", 6)), exif}) : Bytes());
         if (c.whole)
             EXPECT_TRUE(pictures_equal(picture, plain));
         else

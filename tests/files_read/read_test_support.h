@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,11 @@ bool picture_load_bytes(const std::vector<std::uint8_t>& bytes, RgbPicture& pict
 
 std::vector<std::uint8_t> file_bytes(const std::string& path);
 void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The bytes of a text, NULs included where the string holds them.
+std::vector<std::uint8_t> text_bytes(const std::string& text);
+// The parts one after another, for files built piece by piece.
+std::vector<std::uint8_t> concatenated(std::initializer_list<std::vector<std::uint8_t>> parts);
 
 // A netpbm picture (P4, P5, P6 or P7, any maxval) as a program wrote it.
 struct PnmPicture {
