@@ -177,6 +177,11 @@ protected:
         WriteTest::SetUp();
         image_formats_register();
     }
+
+    // The 40 x 24 picture in the working slot saved in each format that
+    // keeps the Exif block: exiftool reads the original's entries back,
+    // all but the changed ones, and the saved size.
+    void keeping_saves_check(const std::vector<std::string>& changed, const std::vector<std::string>& original);
 };
 
 TEST_F(MetadataSave, JpegAndPngKeepTheExifAndProfileBmpNothing)
@@ -422,6 +427,22 @@ std::vector<std::string> exif_tags(const std::string& file, const std::vector<st
     return tags;
 }
 
+void MetadataSave::keeping_saves_check(const std::vector<std::string>& changed,
+                                       const std::vector<std::string>& original)
+{
+    for (const SavedCase& c : SAVED_CASES) {
+        if (!c.keeps)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string saved = path(std::string("saved.") + c.extension);
+        ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
+        EXPECT_EQ(exif_tags(saved, changed), original);
+        std::string size;
+        command_output("exiftool -s3 -n -ExifImageWidth -ExifImageHeight " + quoted(saved), size);
+        EXPECT_EQ(size, "40\n24\n");
+    }
+}
+
 // The Exif and GPS directories before the main one, values in any order,
 // empty strings and tags no standard names: saved as JPEG and PNG, every
 // entry reads back as it was, in either byte order. The block has no
@@ -463,17 +484,7 @@ TEST_F(MetadataSave, EveryEntryKeptWhateverTheLayout)
         // The entries as the block holds them, empty ones included.
         ASSERT_EQ(original.size(), 11u) << testing::PrintToString(original);
         ASSERT_EQ(image_load(WORK_IMAGE, path("odd.jpg")), 1);
-        for (const SavedCase& c : SAVED_CASES) {
-            if (!c.keeps)
-                continue;
-            SCOPED_TRACE(c.name);
-            const std::string saved = path(std::string("saved.") + c.extension);
-            ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
-            EXPECT_EQ(exif_tags(saved, changed), original);
-            std::string size;
-            command_output("exiftool -s3 -n -ExifImageWidth -ExifImageHeight " + quoted(saved), size);
-            EXPECT_EQ(size, "40\n24\n");
-        }
+        keeping_saves_check(changed, original);
     }
 }
 
@@ -548,14 +559,7 @@ TEST_F(MetadataSave, BlockOverSeveralSegmentsKeptWhole)
     ASSERT_TRUE(std::any_of(original.begin(), original.end(),
                             [&](const std::string& line) { return line.find(description) != std::string::npos; }));
     ASSERT_EQ(image_load(WORK_IMAGE, path("stored.jpg")), 1);
-    for (const SavedCase& c : SAVED_CASES) {
-        if (!c.keeps)
-            continue;
-        SCOPED_TRACE(c.name);
-        const std::string saved = path(std::string("saved.") + c.extension);
-        ASSERT_EQ(image_save(WORK_IMAGE, saved, c.format), 1);
-        EXPECT_EQ(exif_tags(saved, changed), original);
-    }
+    keeping_saves_check(changed, original);
 }
 
 // libpng refuses some profiles a JPEG keeps: the PNG is saved all the
