@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr std::size_t HUGE_PAGE_BYTES = 2 << 20;
+
 struct FileBytes {
     std::unique_ptr<std::uint8_t[]> data;
     std::size_t size = 0;
@@ -89,6 +91,12 @@ bool file_bytes_read(const std::string& path, FileBytes& bytes, std::optional<Lo
     bytes.data.reset(new (std::nothrow) std::uint8_t[size > 0 ? size : 1]);
     if (!bytes.data)
         return false;
+    // The read is the first touch of the block: a 24-megapixel photo's
+    // file took some 1,500 page faults of its own, most of a first open's
+    // time in the kernel. A block smaller than a huge page may share the
+    // heap with others and is left as it is.
+    if (size >= HUGE_PAGE_BYTES)
+        memory_huge_pages_advise(bytes.data.get(), size);
     std::memcpy(bytes.data.get(), start, start_size);
     std::size_t rest = 0;
     if (!bytes_read(file.fd, bytes.data.get() + start_size, size - start_size, rest))

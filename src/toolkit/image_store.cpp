@@ -113,25 +113,6 @@ std::uint8_t* spare_block_take(std::size_t bytes)
     return pixels;
 }
 
-// Asks for huge pages under a fresh large block: one fault per 2 MiB
-// instead of per 4 KiB, and on virtual machines that hand freed small pages
-// back to the host, the difference between seconds and milliseconds for a
-// 24-megapixel zoom. A refusal only costs speed.
-void huge_pages_advise(std::uint8_t* pixels, std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
-    const std::uintptr_t begin = (start + page - 1) / page * page;
-    const std::uintptr_t end = (start + bytes) / page * page;
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)pixels;
-    (void)bytes;
-#endif
-}
-
 void spare_blocks_free()
 {
     spare_blocks.clear();
@@ -224,6 +205,24 @@ bool record_write_prepare(ImageRecord& record)
 
 }  // namespace
 
+// On virtual machines that hand freed small pages back to the host, huge
+// pages are the difference between seconds and milliseconds for a
+// 24-megapixel zoom.
+void memory_huge_pages_advise(void* block, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 bool image_size_is_valid(long long width, long long height)
 {
     return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE;
@@ -245,7 +244,7 @@ PixelBuffer pixel_block(int width, int height, bool zeroed)
     }
     PixelBuffer pixels(static_cast<std::uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes)));
     if (pixels && bytes >= SPARE_MIN_BYTES)
-        huge_pages_advise(pixels.get(), bytes);
+        memory_huge_pages_advise(pixels.get(), bytes);
     return pixels;
 }
 

@@ -52,6 +52,11 @@ void pixel_buffer_release(PixelBuffer pixels, int width, int height);
 // Gives the blocks kept for reuse back to the system.
 void pixel_spares_release();
 
+// Asks for huge pages under a fresh large block that is about to be
+// filled: one fault per 2 MiB instead of per 4 KiB. A refusal only costs
+// speed.
+void memory_huge_pages_advise(void* block, std::size_t bytes);
+
 void image_store_init();
 void image_store_shutdown();
 
