@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr std::size_t EXIF_HEADER_SIZE = sizeof EXIF_HEADER;
 // What one JPEG APP1 segment holds, the header included.
 constexpr std::size_t EXIF_SEGMENT_MOST = 0xFFFF - 2;
 

@@ -3,11 +3,16 @@
 // holds it. A damaged block never stops the picture from opening.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // The Orientation of the block's main picture, 1 to 8; 1 when the block
 // records none or one out of range, or cannot be read.
+// "Exif\0\0", which starts the block and every APP1 segment of it.
+constexpr std::uint8_t EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr std::size_t EXIF_HEADER_SIZE = sizeof EXIF_HEADER;
+
 int exif_orientation(const std::vector<std::uint8_t>& exif);
 
 // The block to be saved with a picture of width x height that stands

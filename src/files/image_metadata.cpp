@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint8_t EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
 // Where an ICC profile's header names the colour space of its data.
 constexpr std::size_t ICC_DATA_SPACE = 16;
 constexpr std::size_t ICC_HEADER_SIZE = 128;
@@ -33,9 +32,9 @@ void load_exif_set(const std::uint8_t* data, std::size_t size)
     exif.clear();
     if (!data || size == 0)
         return;
-    const bool headed = size >= sizeof EXIF_HEADER && std::memcmp(data, EXIF_HEADER, sizeof EXIF_HEADER) == 0;
+    const bool headed = size >= EXIF_HEADER_SIZE && std::memcmp(data, EXIF_HEADER, EXIF_HEADER_SIZE) == 0;
     if (!headed)
-        exif.assign(EXIF_HEADER, EXIF_HEADER + sizeof EXIF_HEADER);
+        exif.assign(EXIF_HEADER, EXIF_HEADER + EXIF_HEADER_SIZE);
     exif.insert(exif.end(), data, data + size);
     load_orientation = exif_orientation(exif);
 }

@@ -11,6 +11,7 @@
 
 #include "files/atomic_file.h"
 #include "files/encoder_list.h"
+#include "files/exif_block.h"
 #include "files/image_metadata.h"
 #include "toolkit/image_store.h"
 
@@ -19,8 +20,6 @@ namespace {
 constexpr std::size_t JPEG_OUTPUT_CHUNK = 64 * 1024;
 // A segment's data: its 16-bit length counts itself.
 constexpr std::size_t JPEG_SEGMENT_MOST = 0xFFFF - 2;
-// "Exif\0\0", which starts every segment of an Exif block.
-constexpr std::size_t EXIF_SIGNATURE_SIZE = 6;
 
 // libjpeg's own error exit ends the process. This one prints the library's
 // message and jumps back to the compression call, which reports failure.
@@ -105,9 +104,9 @@ void exif_write(j_compress_ptr info, const std::vector<std::uint8_t>& exif)
     std::size_t at = std::min(exif.size(), JPEG_SEGMENT_MOST);
     jpeg_write_marker(info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(at));
     while (at < exif.size()) {
-        const std::size_t part = std::min(exif.size() - at, JPEG_SEGMENT_MOST - EXIF_SIGNATURE_SIZE);
-        jpeg_write_m_header(info, JPEG_APP0 + 1, static_cast<unsigned>(EXIF_SIGNATURE_SIZE + part));
-        for (std::size_t i = 0; i < EXIF_SIGNATURE_SIZE; ++i)
+        const std::size_t part = std::min(exif.size() - at, JPEG_SEGMENT_MOST - EXIF_HEADER_SIZE);
+        jpeg_write_m_header(info, JPEG_APP0 + 1, static_cast<unsigned>(EXIF_HEADER_SIZE + part));
+        for (std::size_t i = 0; i < EXIF_HEADER_SIZE; ++i)
             jpeg_write_m_byte(info, exif[i]);
         for (std::size_t i = at; i < at + part; ++i)
             jpeg_write_m_byte(info, exif[i]);
@@ -120,7 +119,7 @@ void exif_write(j_compress_ptr info, const std::vector<std::uint8_t>& exif)
 // needs.
 void metadata_write(j_compress_ptr info, const ImageMetadata& metadata)
 {
-    if (metadata.exif.size() > EXIF_SIGNATURE_SIZE)
+    if (metadata.exif.size() > EXIF_HEADER_SIZE)
         exif_write(info, metadata.exif);
     if (!metadata.icc.empty() && metadata.icc.size() <= UINT_MAX)
         jpeg_write_icc_profile(info, metadata.icc.data(), static_cast<unsigned>(metadata.icc.size()));

@@ -7,6 +7,7 @@
 
 #include <jerror.h>
 
+#include "files/exif_block.h"
 #include "files/image_metadata.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr int JPEG_APP1 = JPEG_APP0 + 1;
 constexpr int JPEG_APP2 = JPEG_APP0 + 2;
 
-constexpr std::uint8_t EXIF_SIGNATURE[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr std::uint8_t TIFF_BIG_ENDIAN[4] = {'M', 'M', 0, 42};
 constexpr std::uint8_t TIFF_LITTLE_ENDIAN[4] = {'I', 'I', 42, 0};
 constexpr std::size_t TIFF_HEADER_SIZE = sizeof TIFF_BIG_ENDIAN;
@@ -30,7 +30,7 @@ constexpr std::size_t ICC_HEADER_SIZE = sizeof ICC_SIGNATURE + 2;
 constexpr std::size_t ICC_CHUNKS_MAX = 255;
 
 // A segment's first bytes, enough to tell what it holds.
-constexpr std::size_t SEGMENT_PREFIX_SIZE = std::max(sizeof EXIF_SIGNATURE + TIFF_HEADER_SIZE, ICC_HEADER_SIZE);
+constexpr std::size_t SEGMENT_PREFIX_SIZE = std::max(EXIF_HEADER_SIZE + TIFF_HEADER_SIZE, ICC_HEADER_SIZE);
 
 JpegMetadataKept& kept_of(j_decompress_ptr info)
 {
@@ -113,15 +113,15 @@ boolean app1_read(j_decompress_ptr info)
     const std::size_t prefix_size = std::min(length, sizeof prefix);
     input_take(info, prefix, prefix_size);
     const std::size_t rest = length - prefix_size;
-    if (!starts_with(prefix, prefix_size, EXIF_SIGNATURE, sizeof EXIF_SIGNATURE))
+    if (!starts_with(prefix, prefix_size, EXIF_HEADER, EXIF_HEADER_SIZE))
         return input_skip(info, rest);
     if (kept.exif.empty()) {
         if (block_append(info, kept.exif, prefix, prefix_size, rest))
             kept.exif_end = info->src->next_input_byte;
         return TRUE;
     }
-    const std::uint8_t* after_signature = prefix + sizeof EXIF_SIGNATURE;
-    const std::size_t after_size = prefix_size - sizeof EXIF_SIGNATURE;
+    const std::uint8_t* after_signature = prefix + EXIF_HEADER_SIZE;
+    const std::size_t after_size = prefix_size - EXIF_HEADER_SIZE;
     const bool adjacent = kept.exif_end && segment_start == reinterpret_cast<std::uintptr_t>(kept.exif_end) + 2;
     const bool new_block = starts_with(after_signature, after_size, TIFF_BIG_ENDIAN, TIFF_HEADER_SIZE) ||
                            starts_with(after_signature, after_size, TIFF_LITTLE_ENDIAN, TIFF_HEADER_SIZE);

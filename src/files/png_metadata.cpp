@@ -1,13 +1,12 @@
 #include "files/png_metadata.h"
 
+#include "files/exif_block.h"
 #include "files/image_metadata.h"
 
 namespace {
 
 // The name a written profile gets; readers do not interpret it.
 constexpr const char* PNG_PROFILE_NAME = "ICC profile";
-// eXIf holds the TIFF structure without the "Exif\0\0" before it.
-constexpr std::size_t EXIF_HEADER_SIZE = 6;
 
 }  // namespace
 
@@ -38,6 +37,7 @@ void png_metadata_set(png_structp png, png_infop info, const ImageMetadata& meta
     if (!metadata.icc.empty() && metadata.icc.size() <= PNG_UINT_31_MAX)
         png_set_iCCP(png, info, PNG_PROFILE_NAME, PNG_COMPRESSION_TYPE_BASE, metadata.icc.data(),
                      static_cast<png_uint_32>(metadata.icc.size()));
+    // eXIf holds the TIFF structure without the Exif header before it.
     if (metadata.exif.size() > EXIF_HEADER_SIZE && metadata.exif.size() - EXIF_HEADER_SIZE <= PNG_UINT_31_MAX)
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.exif.size() - EXIF_HEADER_SIZE),
                        const_cast<png_bytep>(metadata.exif.data() + EXIF_HEADER_SIZE));
