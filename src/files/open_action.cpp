@@ -48,11 +48,25 @@ bool work_image_replace(const std::string& path, const char* failure_suffix)
     return false;
 }
 
+// The chooser starts in the folder of the picture being edited, else (no
+// picture, or the path forgotten by a cancelled open) where the last file
+// was chosen. Only the folder is given: the name field stays empty.
+std::string open_start_folder()
+{
+    if (current_path.empty())
+        return "";
+    const std::string::size_type slash = current_path.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    return current_path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 void open_action()
 {
-    const std::string chosen = open_file_dialog(text(TEXT_OPEN_TITLE), "", text(TEXT_OPEN_PATTERN), 0);
+    const std::string chosen =
+        open_file_dialog(text(TEXT_OPEN_TITLE), open_start_folder(), text(TEXT_OPEN_PATTERN), 0);
     if (chosen.empty()) {
         current_path.clear();
         return;

@@ -10,6 +10,9 @@
 namespace {
 
 int last_filter_index = 0;
+// The folder of the last file chosen in either dialog: where a dialog with
+// no default file starts, so the user finds the place of the last choice.
+std::string last_folder;
 
 struct GFree {
     void operator()(gchar* p) const { g_free(p); }
@@ -37,8 +40,11 @@ void filters_add(GtkFileChooser* chooser, const std::string& pattern, int patter
 
 void default_file_set(GtkFileChooser* chooser, const std::string& default_file)
 {
-    if (default_file.empty())
+    if (default_file.empty()) {
+        if (!last_folder.empty())
+            gtk_file_chooser_set_current_folder(chooser, last_folder.c_str());
         return;
+    }
     if (default_file.back() == '/') {
         gtk_file_chooser_set_current_folder(chooser, default_file.c_str());
         return;
@@ -84,8 +90,11 @@ std::string file_dialog_run(DialogKind kind, const std::string& title,
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         // The file system's own bytes, so any name that exists can be opened.
         OwnedString name(gtk_file_chooser_get_filename(chooser));
-        if (name)
+        if (name) {
             chosen = name.get();
+            OwnedString folder(g_path_get_dirname(chosen.c_str()));
+            last_folder = folder.get();
+        }
     }
     last_filter_index = filter_index(chooser);
     gtk_widget_destroy(dialog);

@@ -18,7 +18,8 @@ struct FileFilter {
 std::vector<FileFilter> file_filters_parse(const std::string& pattern);
 
 // Title, default file and pattern are program text; the default file is
-// the file system's own bytes. The chosen path comes back as the file
+// the file system's own bytes, a folder when it ends in "/". Without one
+// the dialog starts in the folder of the last file chosen in either dialog. The chosen path comes back as the file
 // system's own bytes, or "" when the user cancels or closes the dialog.
 std::string open_file_dialog(const std::string& title, const std::string& default_file,
                              const std::string& pattern, int pattern_index);

@@ -145,6 +145,26 @@ TEST_F(FileActions, CancelKeepsTheImageButForgetsThePath)
     EXPECT_EQ(image_width(WORK_IMAGE), 3);
 }
 
+// Open starts where the user works: in the picture's folder, else (no
+// picture's path, as after a cancelled open) where the last file was chosen,
+// saves included.
+TEST_F(FileActions, OpenStartsInThePictureFolderElseTheLastOne)
+{
+    ASSERT_EQ(::mkdir(path("a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("b").c_str(), 0700), 0);
+    write_file(path("a/one.bmp"), small_bmp());
+    open(path("a/one.bmp"));
+    run_command(MENU_SAVE, {{ModalKind::FILE_CHOOSER, path("b/copy.bmp")}});
+    ASSERT_TRUE(exists(path("b/copy.bmp")));
+    const ModalAnswer cancel{ModalKind::FILE_CHOOSER, "", false};
+    const char* expected_folders[] = {"a", "b", "b"};
+    for (const char* expected : expected_folders) {
+        const auto seen = run_command(MENU_OPEN, {cancel});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].folder, path(expected));
+    }
+}
+
 // What a failed open or reset must leave alone: the edited picture (the
 // store gives a slot a new stamp on every change), its path, the zoom, what
 // the zoom box shows and the commands on offer.

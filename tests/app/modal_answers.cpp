@@ -90,6 +90,14 @@ void close_dialog(GtkWidget* dialog)
 
 // The chooser takes a folder and a selection asynchronously: answer only
 // once it reports the whole path as chosen.
+std::string chooser_folder(GtkWidget* dialog)
+{
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    const std::string shown = folder ? folder : "";
+    g_free(folder);
+    return shown;
+}
+
 bool chooser_ready(GtkFileChooser* chooser, const std::string& path)
 {
     gchar* selected = gtk_file_chooser_get_filename(chooser);
@@ -192,7 +200,8 @@ bool ModalAnswers::tick()
         handled_ = dialog;
         const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
         seen_.push_back(ModalSeen{kind, title ? title : "",
-                                  kind == ModalKind::MESSAGE_BOX ? message_text(dialog) : ""});
+                                  kind == ModalKind::MESSAGE_BOX ? message_text(dialog) : "",
+                                  kind == ModalKind::FILE_CHOOSER ? chooser_folder(dialog) : ""});
         const ModalAnswer& answer = answers_[next_];
         if (kind == ModalKind::FILE_CHOOSER && answer.accept) {
             GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);

@@ -20,6 +20,7 @@ struct ModalSeen {
     ModalKind kind;
     std::string title;    // UTF-8
     std::string text;     // message boxes: the message, UTF-8
+    std::string folder;   // file choosers: the folder shown when it came
 };
 
 class ModalAnswers {
