@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb display with a small window manager, and
 # stops both afterwards. BRIVANE_DISPLAY_DEPTH sets the display's depth
-# (24 bits when unset; 8 gives a display of 256 colours).
+# (24 bits when unset; 8 gives a display of 256 colours), and
+# BRIVANE_DISPLAY_SIZE its size (1280x1024 when unset).
 set -euo pipefail
 number_file=$(mktemp)
 # Xvfb picks a free display itself and writes its number: two runs started
 # at once cannot end up on the same display.
-Xvfb -displayfd 3 -screen 0 "1280x1024x${BRIVANE_DISPLAY_DEPTH:-24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${BRIVANE_DISPLAY_SIZE:-1280x1024}x${BRIVANE_DISPLAY_DEPTH:-24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true

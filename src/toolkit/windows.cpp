@@ -11,6 +11,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/text_codec.h"
+#include "toolkit/window_place.h"
 
 namespace {
 
@@ -150,6 +151,43 @@ void window_apply_size(WindowRecord& record, int width, int height)
 const int TITLE_BAR_ROOM = 120;
 const int EDGE_ROOM = 10;
 
+// A dialog centred on its parent stays centred as it grows to its texts,
+// and on the work area, so its buttons stay within the mouse's reach.
+bool window_place(const WindowRecord& record)
+{
+    if (!(record.flags & WINDOW_PARENT_CENTERED))
+        return false;
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(record.window));
+    if (!parent)
+        return false;
+    // A fixed size asked for may not have been taken yet: the window
+    // system may still report the size before.
+    int width = record.width;
+    int height = record.height;
+    if (!(record.flags & WINDOW_SIZEABLE))
+        gtk_widget_get_size_request(record.window, &width, &height);
+    return window_place_on_parent(record.window, GTK_WIDGET(parent), width, height);
+}
+
+// Until the window manager has told a dialog's frame, the frame is taken
+// to be the parent's; a maximised parent has a thinner one, so the dialog
+// is placed again once its own frame is known. The window manager may also
+// have placed it by its own rules meanwhile.
+gboolean on_property(GtkWidget*, GdkEventProperty* event, gpointer data)
+{
+    const WindowRecord* record = window_record(number_from(data));
+    if (record && event->atom == gdk_atom_intern("_NET_FRAME_EXTENTS", FALSE))
+        window_place(*record);
+    return FALSE;
+}
+
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data)
+{
+    if (const WindowRecord* record = window_record(number_from(data)))
+        window_place(*record);
+    return FALSE;
+}
+
 int title_width(const WindowRecord& record)
 {
     PangoLayout* layout = gtk_widget_create_pango_layout(
@@ -189,9 +227,10 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     window_fit(number);
     if (flags & WINDOW_SCREEN_CENTERED)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    else if ((flags & WINDOW_PARENT_CENTERED) && parent)
-        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
-    else
+    else if ((flags & WINDOW_PARENT_CENTERED) && parent) {
+        if (!window_place(record))
+            gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+    } else
         gtk_window_move(window, x, y);
 
     record.box = gtk_vbox_new(FALSE, 0);
@@ -199,7 +238,8 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     gtk_box_pack_end(GTK_BOX(record.box), record.gadget_area, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(record.window), record.box);
 
-    gtk_widget_add_events(record.window, GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_widget_add_events(record.window,
+                          GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_PROPERTY_CHANGE_MASK);
     g_signal_connect(record.window, "delete-event", G_CALLBACK(on_delete), number_data(number));
     g_signal_connect(record.window, "configure-event", G_CALLBACK(on_configure),
                      number_data(number));
@@ -208,6 +248,9 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     g_signal_connect(record.window, "focus-in-event", G_CALLBACK(on_focus), number_data(number));
     g_signal_connect(record.window, "focus-out-event", G_CALLBACK(on_focus), number_data(number));
     g_signal_connect(record.window, "realize", G_CALLBACK(on_realize), number_data(number));
+    g_signal_connect(record.window, "map-event", G_CALLBACK(on_map), number_data(number));
+    g_signal_connect(record.window, "property-notify-event", G_CALLBACK(on_property),
+                     number_data(number));
 
     gtk_widget_show_all(record.window);
     // Send the map request now rather than at the next main loop iteration,
@@ -234,6 +277,7 @@ int window_fit(int number)
         // The size asked for, until the window system reports the real one.
         record->width = width;
         record->height = height;
+        window_place(*record);
     }
     return 1;
 }
