@@ -188,14 +188,33 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-int title_width(const WindowRecord& record)
+int utf8_width(GtkWidget* window, const char* utf8)
 {
-    PangoLayout* layout = gtk_widget_create_pango_layout(
-        record.window, gtk_window_get_title(GTK_WINDOW(record.window)));
+    PangoLayout* layout = gtk_widget_create_pango_layout(window, utf8);
     int width = 0;
     pango_layout_get_pixel_size(layout, &width, nullptr);
     g_object_unref(layout);
     return width;
+}
+
+int title_width(const WindowRecord& record)
+{
+    return utf8_width(record.window, gtk_window_get_title(GTK_WINDOW(record.window)));
+}
+
+// The work area where the window is shown (where its parent is, for a
+// dialog), less the frame around it.
+ScreenRect window_room(const WindowRecord& record)
+{
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(record.window));
+    ScreenRect at = window_frame_rect(parent ? GTK_WIDGET(parent) : record.window);
+    ScreenRect area = work_area_at(at.x + at.width / 2, at.y + at.height / 2);
+    FrameRoom frame{0, 0, 0, 0};
+    if (!window_frame_room(record.window, &frame) && parent)
+        window_frame_room(GTK_WIDGET(parent), &frame);
+    area.width -= frame.left + frame.right;
+    area.height -= frame.top + frame.bottom;
+    return area;
 }
 
 }  // namespace
@@ -373,8 +392,27 @@ int window_resize(int number, int x, int y, int width, int height)
         record->height = new_height;
         record->given_width = new_width;
         record->given_height = new_height;
+        window_place(*record);
     }
     return 1;
+}
+
+int window_room_width(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? window_room(*record).width : 0;
+}
+
+int window_room_height(int number)
+{
+    WindowRecord* record = window_record(number);
+    return record ? window_room(*record).height : 0;
+}
+
+int window_text_width(int number, const std::string& utf8)
+{
+    WindowRecord* record = window_record(number);
+    return record ? utf8_width(record->window, utf8.c_str()) : 0;
 }
 
 int window_disable(int number, int disabled)

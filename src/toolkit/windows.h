@@ -50,6 +50,12 @@ int window_resize(int number, int x, int y, int width, int height);
 // whole (gadgets_text_extent), the size the program gave it staying the
 // least. The toolkit calls it whenever a title, a gadget or a text changes.
 int window_fit(int number);
+// The largest inner area the window can have and still lie whole on the
+// work area where it is shown (its parent's, for a dialog).
+int window_room_width(int number);
+int window_room_height(int number);
+// How wide a text, in UTF-8, is in the window's font.
+int window_text_width(int number, const std::string& utf8);
 // An insensitive window takes no input and posts no close, size or focus events.
 int window_disable(int number, int disabled);
 int window_set_state(int number, int state);

@@ -8,6 +8,7 @@
 #include "app/program_state.h"
 #include "dialog_test_support.h"
 #include "dialogs/dialog_gadgets.h"
+#include "dialogs/info_dialog.h"
 #include "support/hang_guard.h"
 #include "toolkit/events.h"
 #include "toolkit/gadgets.h"
@@ -78,7 +79,7 @@ TEST_F(InfoDialog, ShowsPathImageSizeAndFileSize)
         const std::string expected =
             "Path: " + folder() + "/" + c.shown + "\nImage Size: 64 x 48\n" + c.size_line;
         run_dialog(EDIT_INFO,
-                   {window_size_is(EDIT_WINDOW, 400, 150),
+                   {[] { return gtk_widget_get_mapped(window_handle(EDIT_WINDOW)); },
                     act([&] {
                         GtkWindow* window = GTK_WINDOW(window_handle(EDIT_WINDOW));
                         EXPECT_STREQ(gtk_window_get_title(window), "Information");
@@ -110,6 +111,35 @@ TEST_F(InfoDialog, NamedPipeShowsUnreadableWithoutWaiting)
                    window_close_button(EDIT_WINDOW);
                })});
     g_remove(current_path.c_str());
+}
+
+// A path as wide as the screen allows is shown whole; beyond that,
+// characters go from the middle of its folders, never from the name. The
+// width here is one pixel a character.
+TEST(InfoPathFitted, ShortensTheFoldersInTheMiddle)
+{
+    const auto characters = [](const std::string& line) {
+        return static_cast<int>(g_utf8_strlen(line.c_str(), -1));
+    };
+    struct Case {
+        const char* path;
+        int room;
+        const char* shown;
+    } cases[] = {
+        {"/home/anna/photo.jpg", 26, "Path: /home/anna/photo.jpg"},
+        {"/home/anna/photo.jpg", 25, "Path: /home\u2026nna/photo.jpg"},
+        {"/home/anna/photo.jpg", 17, "Path: /\u2026photo.jpg"},
+        {"/home/anna/photo.jpg", 3, "Path: \u2026photo.jpg"},
+        {"/home/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC/x.png", 18,
+         "Path: /ho\u2026 \xE2\x82\xAC/x.png"},
+        {"photo.jpg", 3, "Path: photo.jpg"},
+        {"", 3, "Path: "},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = info_path_fitted("Path: ", c.path, c.room, characters);
+        EXPECT_EQ(shown, c.shown) << c.path << " in " << c.room;
+        EXPECT_TRUE(g_utf8_validate(shown.c_str(), -1, nullptr)) << c.path;
+    }
 }
 
 TEST_F(InfoDialog, EmptyPathShowsTheLabelAlone)

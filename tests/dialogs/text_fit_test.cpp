@@ -105,10 +105,18 @@ bool window_settled(int window)
     return true;
 }
 
-// Checks every text of the window. `cut_by_design` is a gadget whose
-// text may reach beyond the window's edge (the information text, which the
-// user reads by widening its window).
-void texts_whole(int window, int cut_by_design, bool check_title)
+// The resizable information window has taken the size it asked for once
+// it has grown past the size it opened with.
+bool info_grown()
+{
+    GtkWidget* handle = window_handle(EDIT_WINDOW);
+    return window_settled(EDIT_WINDOW) && handle->allocation.width == window_width(EDIT_WINDOW) &&
+           handle->allocation.height == window_height(EDIT_WINDOW) &&
+           handle->allocation.width > 400;
+}
+
+// Checks every text of the window.
+void texts_whole(int window, bool check_title)
 {
     GtkWidget* handle = window_handle(window);
     ASSERT_NE(handle, nullptr);
@@ -130,10 +138,8 @@ void texts_whole(int window, int cut_by_design, bool check_title)
         EXPECT_GE(label->allocation.width, size.width) << "the label is given less than its text";
         EXPECT_GE(label->allocation.height, size.height);
         const GdkRectangle place = text_rectangle(label, size);
-        if (number != cut_by_design) {
-            EXPECT_LE(place.x + place.width, area.width) << "the text runs out of the window";
-            EXPECT_LE(place.y + place.height, area.height) << "the text runs out of the window";
-        }
+        EXPECT_LE(place.x + place.width, area.width) << "the text runs out of the window";
+        EXPECT_LE(place.y + place.height, area.height) << "the text runs out of the window";
         for (const auto& [other, other_place] : shown)
             EXPECT_FALSE(overlap(place, other_place)) << "covers the text of gadget " << other;
         shown.emplace_back(number, place);
@@ -146,12 +152,29 @@ void texts_whole(int window, int cut_by_design, bool check_title)
     }
 }
 
+// The information text's first line holds the path, shortened in the
+// middle of its folders when the screen is too narrow for it, never at
+// the file's name.
+void info_path_shown_with_its_name(const std::string& name)
+{
+    const std::string text = gtk_label_get_text(GTK_LABEL(gadget_widget(INFO_TEXT)));
+    const std::string first_line = text.substr(0, text.find('\n'));
+    EXPECT_GE(first_line.size(), name.size());
+    EXPECT_EQ(first_line.substr(first_line.size() - name.size()), name);
+    EXPECT_NE(first_line.find("\u2026"), std::string::npos) << first_line;
+}
+
 class TextFit : public DialogTest {};
 
 TEST_F(TextFit, EveryTextIsWholeInEveryLanguage)
 {
     load_random_image(640, 480, 3);
-    current_path = "/tmp/picture.png";
+    // A path longer than the screen is wide: the information box shows it
+    // shortened.
+    current_path = "/tmp";
+    for (int depth = 0; depth < 12; ++depth)
+        current_path += "/Photos de vacances en Bretagne";
+    current_path += "/picture.png";
     for (const Language& language : LANGUAGES) {
         SCOPED_TRACE(language.name);
         choose_menu_item(language.item);
@@ -159,12 +182,19 @@ TEST_F(TextFit, EveryTextIsWholeInEveryLanguage)
         run_until_idle();
         {
             SCOPED_TRACE("main window");
-            texts_whole(MAIN_WINDOW, -1, false);
+            texts_whole(MAIN_WINDOW, false);
         }
         for (const EditMode mode : DIALOGS) {
             SCOPED_TRACE(std::string("dialog ") + std::to_string(mode));
-            run_dialog(mode, {[] { return window_settled(EDIT_WINDOW); },
-                              act([] { texts_whole(EDIT_WINDOW, INFO_TEXT, true); }),
+            run_dialog(mode, {[mode] {
+                                  return mode == EDIT_INFO ? info_grown()
+                                                           : window_settled(EDIT_WINDOW);
+                              },
+                              act([] { texts_whole(EDIT_WINDOW, true); }),
+                              act([mode] {
+                                  if (mode == EDIT_INFO)
+                                      info_path_shown_with_its_name("/picture.png");
+                              }),
                               act([] { window_close_button(EDIT_WINDOW); })});
         }
     }
