@@ -260,6 +260,18 @@ void gadget_place(GadgetRecord& record)
     gtk_widget_show_all(record.outer);
 }
 
+// A window just opened: its gadget area becomes the current list.
+void gadget_list_use_opened(int window)
+{
+    gadget_list_use(window_handle(window));
+}
+
+WindowReach gadgets_text_reach(int window)
+{
+    const GadgetExtent extent = gadgets_text_extent(window);
+    return WindowReach{extent.right, extent.bottom};
+}
+
 }  // namespace
 
 void gadget_table_init()
@@ -268,6 +280,8 @@ void gadget_table_init()
     current_list = GadgetList{};
     outer_lists.clear();
     last_created = -1;
+    window_listener_add(
+        WindowListener{gadget_list_use_opened, gadgets_destroy_window, gadgets_text_reach});
 }
 
 int button_gadget(int number, int x, int y, int width, int height, const std::string& text)
