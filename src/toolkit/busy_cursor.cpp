@@ -118,6 +118,17 @@ void windows_repaint()
     }
 }
 
+void note_window_closed(int)
+{
+    busy_cursor_window_closed();
+}
+
+// A numbered window closing is one more window whose frame may still cover
+// the others. Added before main runs, so that no window closes unnoticed,
+// whichever comes first.
+const bool window_listener_added =
+    (window_listener_add(WindowListener{nullptr, note_window_closed, nullptr}), true);
+
 }  // namespace
 
 BusyCursor::BusyCursor()

@@ -72,6 +72,7 @@ void menu_table_init()
 {
     menus.assign(1, MenuRecord{});
     building_menu = -1;
+    window_listener_add(WindowListener{nullptr, menus_destroy_window, nullptr});
 }
 
 int menu_create(int number, GtkWidget* window)

@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "toolkit/events.h"
-#include "toolkit/gadgets.h"
-#include "toolkit/menus.h"
-#include "toolkit/busy_cursor.h"
 #include "toolkit/text_codec.h"
 #include "toolkit/window_place.h"
 
@@ -28,6 +25,46 @@ struct WindowRecord {
 };
 
 std::vector<WindowRecord> windows;
+
+// Made on first use: a part may add its listener before main runs.
+std::vector<WindowListener>& listeners()
+{
+    static std::vector<WindowListener> list;
+    return list;
+}
+
+bool same_listener(const WindowListener& a, const WindowListener& b)
+{
+    return a.opened == b.opened && a.closing == b.closing && a.text_reach == b.text_reach;
+}
+
+void listeners_tell_opened(int number)
+{
+    for (const WindowListener& listener : listeners())
+        if (listener.opened)
+            listener.opened(number);
+}
+
+void listeners_tell_closing(int number)
+{
+    for (const WindowListener& listener : listeners())
+        if (listener.closing)
+            listener.closing(number);
+}
+
+// How far the texts of all the listeners reach in the window.
+WindowReach listeners_text_reach(int number)
+{
+    WindowReach reach{0, 0};
+    for (const WindowListener& listener : listeners()) {
+        if (!listener.text_reach)
+            continue;
+        const WindowReach part = listener.text_reach(number);
+        reach.right = std::max(reach.right, part.right);
+        reach.bottom = std::max(reach.bottom, part.bottom);
+    }
+    return reach;
+}
 
 WindowRecord* window_record(int number)
 {
@@ -224,6 +261,14 @@ void window_table_init()
     windows.assign(4, WindowRecord{});
 }
 
+void window_listener_add(const WindowListener& listener)
+{
+    for (const WindowListener& known : listeners())
+        if (same_listener(known, listener))
+            return;
+    listeners().push_back(listener);
+}
+
 int window_open(int number, int x, int y, int width, int height, const std::string& title,
                 int flags, GtkWidget* parent)
 {
@@ -275,7 +320,7 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     // Send the map request now rather than at the next main loop iteration,
     // so the window appears while the program goes on building its contents.
     gdk_flush();
-    gadget_list_use(record.window);
+    listeners_tell_opened(number);
     return 1;
 }
 
@@ -284,10 +329,10 @@ int window_fit(int number)
     WindowRecord* record = window_record(number);
     if (!record || (record->flags & WINDOW_SIZEABLE))
         return 0;
-    const GadgetExtent extent = gadgets_text_extent(number);
-    const int width = std::max({record->given_width, extent.right + EDGE_ROOM,
+    const WindowReach reach = listeners_text_reach(number);
+    const int width = std::max({record->given_width, reach.right + EDGE_ROOM,
                                 title_width(*record) + TITLE_BAR_ROOM});
-    const int height = std::max(record->given_height, extent.bottom + EDGE_ROOM);
+    const int height = std::max(record->given_height, reach.bottom + EDGE_ROOM);
     int old_width = 0;
     int old_height = 0;
     gtk_widget_get_size_request(record->window, &old_width, &old_height);
@@ -306,12 +351,10 @@ int window_close(int number)
     WindowRecord* record = window_record(number);
     if (!record)
         return 0;
-    gadgets_destroy_window(number);
-    menus_destroy_window(number);
+    listeners_tell_closing(number);
     GtkWidget* window = record->window;
     *record = WindowRecord{};
     gtk_widget_destroy(window);
-    busy_cursor_window_closed();
     event_queue_drop_window(number);
     return 1;
 }

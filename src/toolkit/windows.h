@@ -47,7 +47,7 @@ int window_width(int number);
 int window_height(int number);
 int window_resize(int number, int x, int y, int width, int height);
 // A window of fixed size grows to show its title and its gadgets' texts
-// whole (gadgets_text_extent), the size the program gave it staying the
+// whole (a listener's text_reach), the size the program gave it staying the
 // least. The toolkit calls it whenever a title, a gadget or a text changes.
 int window_fit(int number);
 // The largest inner area the window can have and still lie whole on the
@@ -64,6 +64,26 @@ int window_set_state(int number, int state);
 int window_is_maximized(int number);
 
 // For the rest of the toolkit.
+//
+// What another part keeps for a window (gadgets, a menu bar, the busy
+// cursor's notes) it learns of through a listener, so that this part needs
+// to know none of them. Each field may be null: opened runs once a window
+// is shown; closing runs when a window closes, before its widgets are
+// destroyed, to let go of what goes with it; text_reach tells how far to
+// the right and down the texts shown in the window reach, which window_fit
+// makes room for. A listener added again is kept once, so a part may add
+// its own whenever its table is made ready.
+struct WindowReach {
+    int right;
+    int bottom;
+};
+struct WindowListener {
+    void (*opened)(int window);
+    void (*closing)(int window);
+    WindowReach (*text_reach)(int window);
+};
+void window_listener_add(const WindowListener& listener);
+
 int window_table_size();  // one more than the highest number a window may have
 int window_number_of(GtkWidget* handle);  // -1 when the handle is no window of ours
 GtkWidget* window_gadget_area(int number);
