@@ -34,12 +34,14 @@ const FramedMode FRAMED_MODES[] = {
 static_assert(std::size(FRAMED_MODES) == EDIT_INFO, "one row per mode with OK and Cancel");
 
 // From the keyboard: Escape is Cancel (the close event ends the dialog as
-// Cancel does), Return is OK, and the first field has the focus. Tab
+// Cancel does), Return is OK wherever the focus is but on Cancel, and the
+// first field has the focus. Tab
 // follows the gadgets as they are laid out, row by row.
 void frame_keys_prepare(const FramedMode& handlers)
 {
     window_close_on_escape(EDIT_WINDOW);
     gadget_default_set(OK_BUTTON);
+    gadget_return_own(CANCEL_BUTTON);
     gadget_focus_set(handlers.first_field);
 }
 

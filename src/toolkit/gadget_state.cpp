@@ -193,6 +193,15 @@ int gadget_default_set(int number)
     return 1;
 }
 
+int gadget_return_own(int number)
+{
+    GadgetRecord* record = gadget_record(number);
+    if (!record || record->kind != GADGET_BUTTON)
+        return 0;
+    gtk_widget_set_receives_default(record->input, TRUE);
+    return 1;
+}
+
 int gadget_hide(int number, int hidden)
 {
     GadgetRecord* record = gadget_record(number);

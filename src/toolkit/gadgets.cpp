@@ -108,6 +108,9 @@ int button_gadget(int number, int x, int y, int width, int height, const std::st
     if (!record)
         return 0;
     record->outer = record->input = gtk_button_new_with_label(text_to_utf8(text).c_str());
+    // Return goes to the window's default button, also from this one, and
+    // the default stays drawn as such while this one has the focus.
+    gtk_widget_set_receives_default(record->input, FALSE);
     g_signal_connect(record->input, "clicked", G_CALLBACK(on_clicked), GINT_TO_POINTER(number));
     gadget_place(*record);
     return 1;

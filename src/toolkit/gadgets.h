@@ -111,9 +111,12 @@ int gadget_focus_set(int number);
 // window is the active one.
 int gadget_has_focus(int number);
 // Makes the button its window's default: Return presses it wherever the
-// focus is in that window, except on another button, which Return presses
-// instead.
+// focus is in that window, on other buttons, check boxes and options too,
+// except on a button made to take Return itself (gadget_return_own).
 int gadget_default_set(int number);
+// With the focus on this button (a Cancel button), Return presses it, not
+// the default: the user pointed at it.
+int gadget_return_own(int number);
 // Moves the gadget; the size changes only when both values are above 0.
 int gadget_resize(int number, int x, int y, int width, int height);
 

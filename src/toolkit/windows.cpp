@@ -101,6 +101,31 @@ gboolean on_escape(GtkWidget* widget, GdkEventKey* event, gpointer data)
     return on_delete(widget, nullptr, data);
 }
 
+// Runs before the widget with the focus sees the key: Return presses the
+// window's default button wherever the focus is, also on another button
+// (Preview, a check box, an option), but for a button that takes Return
+// itself (a Cancel button). Fields keep their own Return, which commits
+// what was typed and then goes to the default.
+gboolean on_return(GtkWidget* widget, GdkEventKey* event, gpointer)
+{
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if ((event->keyval != GDK_Return && event->keyval != GDK_KP_Enter &&
+         event->keyval != GDK_ISO_Enter) ||
+        modifiers)
+        return FALSE;
+    GtkWindow* window = GTK_WINDOW(widget);
+    GtkWidget* focus = gtk_window_get_focus(window);
+    GtkWidget* default_button = gtk_window_get_default_widget(window);
+    if (!focus || !default_button || focus == default_button || !GTK_IS_BUTTON(focus) ||
+        gtk_widget_get_receives_default(focus) || !gtk_widget_is_sensitive(default_button))
+        return FALSE;
+    if (GTK_IS_BUTTON(default_button))
+        gtk_button_clicked(GTK_BUTTON(default_button));
+    else
+        gtk_widget_activate(default_button);
+    return TRUE;
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 {
     const int number = number_from(data);
@@ -305,6 +330,7 @@ int window_open(int number, int x, int y, int width, int height, const std::stri
     gtk_widget_add_events(record.window,
                           GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_PROPERTY_CHANGE_MASK);
     g_signal_connect(record.window, "delete-event", G_CALLBACK(on_delete), number_data(number));
+    g_signal_connect(record.window, "key-press-event", G_CALLBACK(on_return), nullptr);
     g_signal_connect(record.window, "configure-event", G_CALLBACK(on_configure),
                      number_data(number));
     g_signal_connect(record.window, "window-state-event", G_CALLBACK(on_window_state),

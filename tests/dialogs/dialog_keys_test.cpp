@@ -1,7 +1,7 @@
 // Every edit dialog from the keyboard alone, with real key events through
 // GTK: the first field has the focus, Tab goes through the gadgets as they
-// are laid out, typing goes into the focused field, Return is OK and
-// Escape is Cancel.
+// are laid out, typing goes into the focused field, Return is OK wherever
+// the focus is (but on Cancel) and Escape is Cancel.
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
@@ -127,6 +127,10 @@ TEST_F(DialogKeys, ReturnIsOkAndEscapeIsCancel)
          {act([] { type("40"); }), [] { return spin_text(VALUE_SPIN) == "40"; },
           act([] { press(GDK_Return); })},
          [](int slot) { filter_brightness(slot, 40); }},
+        {"brightness typed, Preview pressed from the keyboard, then Return", EDIT_BRIGHTNESS,
+         {act([] { type("40"); }), act([] { press(GDK_Tab); }), focus_on(PREVIEW_BUTTON),
+          act([] { press(GDK_space); }), act([] { press(GDK_Return); })},
+         [](int slot) { filter_brightness(slot, 40); }},
         {"brightness moved, then Escape", EDIT_BRIGHTNESS,
          {act([] { trackbar_move(BRIGHTNESS_TRACKBAR, 90); }),
           [] { return spin_shown(VALUE_SPIN) == 90; }, act([] { press(GDK_Escape); })},
@@ -149,6 +153,10 @@ TEST_F(DialogKeys, ReturnIsOkAndEscapeIsCancel)
          nullptr},
         {"resize: the width typed at once, then Return", EDIT_RESIZE,
          {act([] { type("32"); }), [] { return gadget_text_get(WIDTH_STRING) == "32"; },
+          act([] { press(GDK_Return); })},
+         [](int slot) { image_resize(slot, 32, 48, RESIZE_SMOOTH); }},
+        {"resize: the width typed, Return on the check box", EDIT_RESIZE,
+         {act([] { type("32"); }), act([] { press(GDK_Tab); }), focus_on(SMOOTH_CHECKBOX),
           act([] { press(GDK_Return); })},
          [](int slot) { image_resize(slot, 32, 48, RESIZE_SMOOTH); }},
         {"resize: the height typed, then Escape", EDIT_RESIZE,
