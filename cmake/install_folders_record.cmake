@@ -34,10 +34,15 @@ foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
 endforeach()
 
 # A second install over the first finds the folders there already: the
-# folders the first one made stay on the list while they exist.
+# folders the first one made stay on the list while they exist, when both
+# went to the same DESTDIR.
 if(EXISTS "${brivane_folder_record}")
-  file(STRINGS "${brivane_folder_record}" earlier_folders)
-  foreach(folder IN LISTS earlier_folders)
+  file(STRINGS "${brivane_folder_record}" earlier_lines)
+  list(POP_FRONT earlier_lines earlier_destdir)
+  if(NOT earlier_destdir STREQUAL "DESTDIR=${brivane_destdir}")
+    set(earlier_lines "")
+  endif()
+  foreach(folder IN LISTS earlier_lines)
     if(IS_DIRECTORY "${brivane_destdir}${folder}")
       list(APPEND brivane_new_folders "${folder}")
     endif()
@@ -45,8 +50,10 @@ if(EXISTS "${brivane_folder_record}")
 endif()
 list(REMOVE_DUPLICATES brivane_new_folders)
 list(SORT brivane_new_folders)
-list(JOIN brivane_new_folders "\n" folder_lines)
-if(folder_lines)
-  string(APPEND folder_lines "\n")
-endif()
+# The first line keeps the DESTDIR of this install (cpack installs with
+# one), so that a removal cannot take the listed paths outside it.
+set(folder_lines "DESTDIR=${brivane_destdir}\n")
+foreach(folder IN LISTS brivane_new_folders)
+  string(APPEND folder_lines "${folder}\n")
+endforeach()
 file(WRITE "${brivane_folder_record}" "${folder_lines}")

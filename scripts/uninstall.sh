@@ -16,6 +16,18 @@ if [ ! -f "$manifest" ]; then
 fi
 
 destdir=${DESTDIR:-}
+if [ ! -f "$folders" ]; then
+  echo "$folders is missing: install again with cmake --install $build, then remove" >&2
+  exit 1
+fi
+# The paths are only right under the DESTDIR the install had; cpack, for
+# one, installs into a folder of its own with paths that name /usr.
+installed_to=$(head -n 1 "$folders")
+if [ "$installed_to" != "DESTDIR=$destdir" ]; then
+  echo "the last install from $build had $installed_to, not DESTDIR=$destdir;" \
+       "install again with cmake --install $build, then remove" >&2
+  exit 1
+fi
 # The manifest's last line has no newline after it.
 while IFS= read -r file || [ -n "$file" ]; do
   [ -z "$file" ] || rm -f -- "$destdir$file"
@@ -23,9 +35,7 @@ done <"$manifest"
 
 # Deepest first, so that a folder is empty by the time its parent's turn
 # comes; rmdir leaves a folder that still holds something.
-if [ -f "$folders" ]; then
-  LC_ALL=C sort -r "$folders" | while IFS= read -r folder; do
-    [ -z "$folder" ] || [ ! -d "$destdir$folder" ] ||
-      rmdir --ignore-fail-on-non-empty -- "$destdir$folder"
-  done
-fi
+tail -n +2 "$folders" | LC_ALL=C sort -r | while IFS= read -r folder; do
+  [ -z "$folder" ] || [ ! -d "$destdir$folder" ] ||
+    rmdir --ignore-fail-on-non-empty -- "$destdir$folder"
+done

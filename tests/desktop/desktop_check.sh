@@ -87,6 +87,15 @@ uninstall)
     [ "$after" = "$before" ] || fail "after $installs install(s) and the removal the prefix differs:
 $(diff <(echo "$before") <(echo "$after") || true)"
   done
+  # An install under DESTDIR, as cpack makes, is refused without that
+  # DESTDIR: its paths name the prefix, not where the files went. With it,
+  # every file and folder goes, the DESTDIR folder too.
+  staged=$scratch/staged prefix=/nonexistent-brivane-prefix
+  DESTDIR=$staged "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+  ! "$uninstall" "$build" 2>/dev/null || fail "it removed a DESTDIR install without DESTDIR"
+  [ -x "$staged$prefix/bin/brivane" ] || fail "the refused removal touched $staged"
+  DESTDIR=$staged "$uninstall" "$build" || fail "$uninstall failed under DESTDIR"
+  [ ! -e "$staged" ] || fail "the removal under DESTDIR left: $(find "$staged")"
   ;;
 deb-needs-shlibdeps)
   # Without dpkg-shlibdeps cpack must stop and say which package brings it,
