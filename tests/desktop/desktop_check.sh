@@ -65,6 +65,59 @@ deb)
   contents=$(dpkg-deb -c "$deb")
   grep -q ' \./usr/bin/brivane$' <<<"$contents" || fail "the package lacks /usr/bin/brivane"
   ;;
+uninstall)
+  # scripts/uninstall.sh after one install and after two in a row: the
+  # prefix must hold exactly what it held before, down to the folders. It
+  # starts with a folder the install uses that holds a file of someone
+  # else's and an empty one the install writes to: both must stay.
+  cmake=$2 build=$3 uninstall=$4
+  for installs in 1 2; do
+    prefix=$scratch/prefix-$installs
+    mkdir -p "$prefix/share/applications" "$prefix/share/man/man1"
+    echo 'another program' >"$prefix/share/applications/other.desktop"
+    listing() { (cd "$prefix" && find . -printf '%P %y %m\n' | LC_ALL=C sort); }
+    before=$(listing)
+    for ((i = 0; i < installs; i++)); do
+      "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+    done
+    [ -x "$prefix/bin/brivane" ] && [ -f "$prefix/share/doc/brivane/copyright" ] ||
+      fail "the install did not put brivane under $prefix"
+    "$uninstall" "$build" || fail "$uninstall failed"
+    after=$(listing)
+    [ "$after" = "$before" ] || fail "after $installs install(s) and the removal the prefix differs:
+$(diff <(echo "$before") <(echo "$after") || true)"
+  done
+  # An install under DESTDIR, as cpack makes, is refused without that
+  # DESTDIR: its paths name the prefix, not where the files went. With it,
+  # every file and folder goes, the DESTDIR folder too.
+  staged=$scratch/staged prefix=/nonexistent-brivane-prefix
+  DESTDIR=$staged "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+  ! "$uninstall" "$build" 2>/dev/null || fail "it removed a DESTDIR install without DESTDIR"
+  [ -x "$staged$prefix/bin/brivane" ] || fail "the refused removal touched $staged"
+  DESTDIR=$staged "$uninstall" "$build" || fail "$uninstall failed under DESTDIR"
+  [ ! -e "$staged" ] || fail "the removal under DESTDIR left: $(find "$staged")"
+  ;;
+deb-needs-shlibdeps)
+  # Without dpkg-shlibdeps cpack must stop and say which package brings it,
+  # never write a package that depends on nothing. Every program on PATH
+  # but that one stays reachable.
+  cpack=$2 build=$3
+  mkdir "$scratch/bin" "$scratch/out"
+  IFS=: read -ra path_folders <<<"$PATH"
+  for folder in "${path_folders[@]}"; do
+    [ -d "$folder" ] && cp -sn "$folder"/* "$scratch/bin/" 2>/dev/null || true
+  done
+  rm -f "$scratch/bin/dpkg-shlibdeps"
+  [ -x "$scratch/bin/cmake" ] && [ -x "$scratch/bin/file" ] || fail "could not make the PATH"
+  set +e
+  said=$(cd "$build" && PATH=$scratch/bin "$cpack" -G DEB -B "$scratch/out" 2>&1)
+  status=$?
+  set -e
+  [ $status -ne 0 ] || fail "cpack succeeded without dpkg-shlibdeps: $said"
+  grep -q 'dpkg-dev' <<<"$said" || fail "cpack's message does not name dpkg-dev: $said"
+  made=$(find "$scratch/out" -name '*.deb')
+  [ -z "$made" ] || fail "cpack wrote $made without dpkg-shlibdeps"
+  ;;
 clean-install)
   # The package on a Debian 12 that has nothing else: apt must fetch every
   # dependency the package names, and the installed program must start as
@@ -102,6 +155,14 @@ clean-install)
     fail "the installed editor did not start as far as the display: status $status, said: $said"
   in_root apt-get remove -y -q brivane >>"$scratch/apt.log" 2>&1 || fail "apt-get remove failed"
   [ ! -e "$root/usr/bin/brivane" ] || fail "removing the package left /usr/bin/brivane"
+  # No folder of the package may stay behind empty unless another package
+  # owns it too.
+  left=()
+  while IFS= read -r folder; do
+    [ -n "$folder" ] && [ -d "$root$folder" ] && [ -z "$(ls -A "$root$folder")" ] || continue
+    in_root dpkg-query -S "$folder" >/dev/null 2>&1 || left+=("$folder")
+  done < <(dpkg-deb -c "$root/tmp/brivane.deb" | awk '$1 ~ /^d/ { sub(/^\./, "", $6); sub(/\/$/, "", $6); print $6 }')
+  [ ${#left[@]} -eq 0 ] || fail "removing the package left empty folders: ${left[*]}"
   ;;
 *)
   fail "unknown check $1"

@@ -1,7 +1,5 @@
 #include "write_test_support.h"
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include "files/image_save.h"
 #include "toolkit/image_store.h"
 #include "support/requirements.h"
+#include "tmpfs_mount.h"
 
 namespace {
 
@@ -153,40 +152,11 @@ TEST_F(SaveSafety, AtomicFileCommitsOnlyWholeFiles)
     EXPECT_EQ(folder_names(), std::vector<std::string>{"target"});
 }
 
-// A small tmpfs in a mount namespace of this process's own, so that nothing
-// outlives the test, even a crash. Tests that need one are skipped where the
-// system does not let the process mount.
-class TmpfsMount {
-public:
-    explicit TmpfsMount(const std::string& where) : where_(where)
-    {
-        static const bool private_mounts =
-            unshare(CLONE_NEWNS) == 0 &&
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        mounted_ = private_mounts && mkdir(where.c_str(), 0755) == 0 &&
-                   mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (mounted_)
-            umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool make_read_only()
-    {
-        return mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    std::string where_;
-    bool mounted_ = false;
-};
-
 TEST_F(SaveSafety, FullDiskKeepsTheOldFile)
 {
     TmpfsMount disk(path("disk"));
     if (!disk.mounted())
-        SKIP_FOR_WANT_OF("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
+        SKIP_FOR_WANT_OF(disk.failure());
     // Noise does not compress: every format needs far more than 64 KiB.
     image_make_noise(600, 400, 11);
     const std::string target = path("disk/target");
@@ -206,7 +176,7 @@ TEST_F(SaveSafety, ReadOnlyDiskKeepsTheOldFile)
 {
     TmpfsMount disk(path("disk"));
     if (!disk.mounted())
-        SKIP_FOR_WANT_OF("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
+        SKIP_FOR_WANT_OF(disk.failure());
     image_make_noise(8, 8, 12);
     file_write(path("disk/target"), OLD_BYTES);
     ASSERT_TRUE(disk.make_read_only());
