@@ -144,8 +144,8 @@ void main_view_create()
 
 void view_keys_give()
 {
-    if (zoom_box_pending && gadget_has_focus(ZOOM_COMBO))
-        return;
+    // Typing into the zoom box has ended by then: the main loop ends it
+    // with every menu item and button, and the wheel never moves the focus.
     gadget_focus_set(VIEW_GADGET);
 }
 

@@ -11,8 +11,7 @@ void main_controls_build();
 // Down, Home and End keys then scroll it; Control+wheel over it zooms and
 // Shift+wheel scrolls it sideways.
 void main_view_create();
-// Gives the picture the keyboard focus, unless the user is typing into the
-// zoom box.
+// Gives the picture the keyboard focus, for a picture just shown.
 void view_keys_give();
 // Binds Control+O, Control+S and Control+Q to their menu items.
 void main_shortcuts_add();

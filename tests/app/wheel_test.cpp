@@ -172,10 +172,15 @@ TEST_F(Wheel, ControlWheelStepsThroughTheZoomListAboutThePointer)
         run_until_idle();
 
         EXPECT_EQ(gadget_text_get(ZOOM_COMBO), std::to_string(c.to));
-        if (zoom_item(c.to))
+        if (c.typed) {
+            EXPECT_TRUE(gadget_has_focus(ZOOM_COMBO)) << "the wheel took the keyboard from the zoom box";
+        }
+        if (zoom_item(c.to)) {
             EXPECT_TRUE(menu_item_shows_mark(zoom_item(c.to)));
-        if (zoom_item(from) && from != c.to)
+        }
+        if (zoom_item(from) && from != c.to) {
             EXPECT_FALSE(menu_item_shows_mark(zoom_item(from)));
+        }
         GtkRequisition shown;
         gtk_widget_size_request(gadget_widget(VIEW_GADGET), &shown);
         const Point origin = picture_origin();
@@ -295,6 +300,30 @@ TEST_F(Wheel, ShownPictureHasTheKeys)
     EXPECT_EQ(view_position().y, 0);
     unlink(file.c_str());
     rmdir(pattern);
+}
+
+// The zoom box keeps its keys: Return confirms a typed zoom and leaves the
+// keyboard there, Tab confirms it and moves on.
+TEST_F(Wheel, ZoomBoxReturnAndTabStillWork)
+{
+    GtkWidget* window = window_handle(MAIN_WINDOW);
+    focus_main_window();
+    type_into_zoom_box("150");
+    press_return();
+    EXPECT_TRUE(gadget_has_focus(ZOOM_COMBO));
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "150");
+    GtkRequisition shown;
+    gtk_widget_size_request(gadget_widget(VIEW_GADGET), &shown);
+    EXPECT_EQ(shown.width, PICTURE_W * 3 / 2);
+
+    type_into_zoom_box("60");
+    key_send(window, GDK_Tab);
+    run_until_idle();
+    EXPECT_FALSE(gadget_has_focus(ZOOM_COMBO));
+    EXPECT_EQ(gadget_text_get(ZOOM_COMBO), "60");
+    gtk_widget_size_request(gadget_widget(VIEW_GADGET), &shown);
+    EXPECT_EQ(shown.width, PICTURE_W * 60 / 100);
+    EXPECT_EQ(shown.height, PICTURE_H * 60 / 100);
 }
 
 }  // namespace
