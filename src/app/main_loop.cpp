@@ -44,12 +44,12 @@ int zoom_item_of(int percent)
 }
 
 // The zoom change itself, as zoom_set without its zoom box.
-void zoom_apply(int percent)
+void zoom_apply(int percent, ViewAnchor anchor = VIEW_CENTRE)
 {
     const int old = static_cast<int>(std::nearbyint(zoom_percent));
     const bool picture = image_is_valid(WORK_IMAGE) != 0;
     const ViewSize before = view_shown_size();
-    const ViewPlace place = picture ? view_place_read(before) : ViewPlace{0.5, 0.5};
+    const ViewPlace place = picture ? view_place_read(before, anchor) : ViewPlace{0.5, 0.5, anchor};
     percent = std::clamp(percent, -ZOOM_PERCENT_LIMIT, ZOOM_PERCENT_LIMIT);
     zoom_percent = static_cast<float>(percent);
     if (const int item = zoom_item_of(old))
@@ -176,10 +176,10 @@ void gadget_dispatch(int gadget)
 
 }  // namespace
 
-void zoom_set(int percent)
+void zoom_set(int percent, ViewAnchor anchor)
 {
     zoom_box_pending = false;
-    zoom_apply(percent);
+    zoom_apply(percent, anchor);
 }
 
 int main_loop_pass(int wait_ms)

@@ -2,6 +2,7 @@
 // of the main window.
 #pragma once
 
+#include "app/view_place.h"
 #include "toolkit/image_store.h"
 
 // Runs passes until the main window's close event or the Close item.
@@ -17,7 +18,7 @@ int main_loop_pass(int wait_ms);
 constexpr int ZOOM_PERCENT_LIMIT = 100 * (IMAGE_MAX_SIDE + 1);
 
 // Makes percent, within +-ZOOM_PERCENT_LIMIT, the current zoom, moves the
-// zoom marks and lays out again; the point of the picture at the centre of
-// the view stays there as far as the picture's edges let it, and the zoom
-// box shows the zoom the picture is now shown at.
-void zoom_set(int percent);
+// zoom marks and lays out again; the point of the picture at the anchor of
+// the view (its centre unless given) stays there as far as the picture's
+// edges let it, and the zoom box shows the zoom the picture is now shown at.
+void zoom_set(int percent, ViewAnchor anchor = VIEW_CENTRE);

@@ -5,6 +5,7 @@
 
 #include "app/object_numbers.h"
 #include "app/program_state.h"
+#include "app/wheel_zoom.h"
 #include "imageops/view.h"
 #include "text/catalogue.h"
 #include "toolkit/gadgets.h"
@@ -138,6 +139,14 @@ void main_view_create()
     gadget_list_close();
     // A click on the picture hands it the keys that scroll it.
     scroll_area_keys_take(VIEW_SCROLL_AREA, VIEW_GADGET);
+    wheel_zoom_take();
+}
+
+void view_keys_give()
+{
+    // Typing into the zoom box has ended by then: the main loop ends it
+    // with every menu item and button, and the wheel never moves the focus.
+    gadget_focus_set(VIEW_GADGET);
 }
 
 void main_shortcuts_add()

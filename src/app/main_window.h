@@ -8,8 +8,11 @@ void main_window_open();
 void main_controls_build();
 // Creates the scroll area with the image view inside it; done once. A click
 // on the picture gives it the keyboard focus, and the arrow, Page Up, Page
-// Down, Home and End keys then scroll it.
+// Down, Home and End keys then scroll it; Control+wheel over it zooms and
+// Shift+wheel scrolls it sideways.
 void main_view_create();
+// Gives the picture the keyboard focus, for a picture just shown.
+void view_keys_give();
 // Binds Control+O, Control+S and Control+Q to their menu items.
 void main_shortcuts_add();
 // Places the gadgets for the window's size and shows the zoomed image; the

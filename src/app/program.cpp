@@ -33,6 +33,7 @@ bool program_startup(int* argc, char*** argv)
     main_window_open();
     main_controls_build();
     main_view_create();
+    view_keys_give();
     main_shortcuts_add();
     // No layout here: the first comes from the zoom box's selection event,
     // which the main loop handles on one of its first passes.

@@ -8,27 +8,37 @@
 
 namespace {
 
-double centre_fraction(double view_start, double view_size, double origin, int picture_size)
+// Where the anchor lies on one side of the view, from the view's start.
+double anchor_offset(bool centre, double at, double view_size)
 {
-    if (picture_size <= 0 || view_size >= picture_size)
-        return 0.5;
-    const double centre = view_start + view_size / 2 - origin;
-    return std::clamp(centre / picture_size, 0.0, 1.0);
+    return centre ? view_size / 2 : at;
 }
 
-double view_start_for(double fraction, double view_size, double origin, int picture_size)
+double anchor_fraction(double view_start, double view_size, double offset, bool centre, double origin,
+                       int picture_size)
 {
-    return std::nearbyint(fraction * picture_size + origin - view_size / 2);
+    if (picture_size <= 0 || (centre && view_size >= picture_size))
+        return 0.5;
+    const double point = view_start + offset - origin;
+    return std::clamp(point / picture_size, 0.0, 1.0);
+}
+
+double view_start_for(double fraction, double offset, double origin, int picture_size)
+{
+    return std::nearbyint(fraction * picture_size + origin - offset);
 }
 
 }  // namespace
 
-ViewPlace view_place_read(ViewSize shown)
+ViewPlace view_place_read(ViewSize shown, ViewAnchor anchor)
 {
     const ScrollView view = scroll_area_view(VIEW_SCROLL_AREA);
     const ScrollPoint origin = scroll_area_gadget_origin(VIEW_GADGET);
-    return ViewPlace{centre_fraction(view.x, view.width, origin.x, shown.width),
-                     centre_fraction(view.y, view.height, origin.y, shown.height)};
+    const double x = anchor_offset(anchor.centre, anchor.x, view.width);
+    const double y = anchor_offset(anchor.centre, anchor.y, view.height);
+    return ViewPlace{anchor_fraction(view.x, view.width, x, anchor.centre, origin.x, shown.width),
+                     anchor_fraction(view.y, view.height, y, anchor.centre, origin.y, shown.height),
+                     anchor};
 }
 
 void view_place_keep(ViewPlace place)
@@ -36,7 +46,9 @@ void view_place_keep(ViewPlace place)
     const ViewSize shown = view_shown_size();
     const ScrollView view = scroll_area_view(VIEW_SCROLL_AREA);
     const ScrollPoint origin = scroll_area_gadget_origin(VIEW_GADGET);
-    scroll_area_scroll_to(VIEW_SCROLL_AREA,
-                          view_start_for(place.x, view.width, origin.x, shown.width),
-                          view_start_for(place.y, view.height, origin.y, shown.height));
+    const ViewAnchor& anchor = place.anchor;
+    scroll_area_scroll_to(
+        VIEW_SCROLL_AREA,
+        view_start_for(place.x, anchor_offset(anchor.centre, anchor.x, view.width), origin.x, shown.width),
+        view_start_for(place.y, anchor_offset(anchor.centre, anchor.y, view.height), origin.y, shown.height));
 }

@@ -75,11 +75,13 @@ void open_action()
         return;
     current_path = chosen;
     scroll_area_scroll_to(VIEW_SCROLL_AREA, 0, 0);
+    view_keys_give();
 }
 
 void reset_action()
 {
     if (current_path.empty())
         return;
-    work_image_replace(current_path, "-- reset");
+    if (work_image_replace(current_path, "-- reset"))
+        view_keys_give();
 }

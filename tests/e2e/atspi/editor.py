@@ -135,6 +135,11 @@ _xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctyp
                              ctypes.POINTER(_Event)]
 _xlib.XFlush.argtypes = [ctypes.c_void_p]
 _xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+_xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_xlib.XPending.argtypes = [ctypes.c_void_p]
+_xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
 
 
 def send_delete_window(window_id):
@@ -152,6 +157,47 @@ def send_delete_window(window_id):
         event.xclient.data[1] = 0  # CurrentTime
         _xlib.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
         _xlib.XFlush(display)
+    finally:
+        _xlib.XCloseDisplay(display)
+
+
+def ping_answered(window_id, timeout=WAIT):
+    """Returns once the window's program has handled everything sent to it
+    so far. GTK answers a _NET_WM_PING from its main loop, but reads it
+    together with the input before it: the second ping is read on the
+    loop's next turn, after the work that input started."""
+    display = _xlib.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the X display")
+    try:
+        protocols = _xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        ping = _xlib.XInternAtom(display, b"_NET_WM_PING", 0)
+        # The answer goes to the root window, to whoever listens for its children.
+        _xlib.XSelectInput(display, _xlib.XDefaultRootWindow(display), 1 << 19)
+        end = time.monotonic() + timeout
+        for token in (os.getpid() * 2, os.getpid() * 2 + 1):
+            event = _Event()
+            event.xclient.type = 33  # ClientMessage
+            event.xclient.window = window_id
+            event.xclient.message_type = protocols
+            event.xclient.format = 32
+            event.xclient.data[0] = ping
+            event.xclient.data[1] = token  # the time stamp field, sent back unchanged
+            event.xclient.data[2] = window_id
+            _xlib.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
+            _xlib.XFlush(display)
+            answer = _Event()
+            while True:
+                if _xlib.XPending(display):
+                    _xlib.XNextEvent(display, ctypes.byref(answer))
+                    if (answer.type == 33 and answer.xclient.message_type == protocols
+                            and answer.xclient.data[0] == ping
+                            and answer.xclient.data[1] == token):
+                        break
+                    continue
+                if time.monotonic() > end:
+                    raise Failure("no answer to _NET_WM_PING within %g s" % timeout)
+                time.sleep(0.005)
     finally:
         _xlib.XCloseDisplay(display)
 
