@@ -11,6 +11,8 @@ namespace {
 // How long a file chooser may take to check an answered name before the
 // test fails; a passing run never waits this long.
 constexpr gint64 CHECK_TIMEOUT = 60 * G_USEC_PER_SEC;
+// How long a cancelled chooser is given to tell the folder it shows.
+constexpr gint64 FOLDER_TIMEOUT = 2 * G_USEC_PER_SEC;
 
 // The innermost mapped modal dialog: one that no other mapped modal dialog
 // stands over. A dialog is answered only once it is on screen, as a user
@@ -198,6 +200,7 @@ bool ModalAnswers::tick()
             return true;
         }
         handled_ = dialog;
+        handled_since_ = g_get_monotonic_time();
         const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
         seen_.push_back(ModalSeen{kind, title ? title : "",
                                   kind == ModalKind::MESSAGE_BOX ? message_text(dialog) : "",
@@ -227,6 +230,14 @@ bool ModalAnswers::tick()
     if (kind == ModalKind::FILE_CHOOSER && answer.accept &&
         !chooser_ready(GTK_FILE_CHOOSER(dialog), answer.text))
         return true;  // ask again on the next tick
+    // A chooser learns the folder it was given a moment after it shows;
+    // one that is cancelled is asked until it knows, or for a while.
+    if (kind == ModalKind::FILE_CHOOSER && !answer.accept && seen_.back().folder.empty()) {
+        seen_.back().folder = chooser_folder(dialog);
+        if (seen_.back().folder.empty() &&
+            g_get_monotonic_time() - handled_since_ < FOLDER_TIMEOUT)
+            return true;
+    }
     ++next_;
     handled_ = nullptr;
     // A message box has one button whatever it answers; GTK's question

@@ -20,7 +20,7 @@ struct ModalSeen {
     ModalKind kind;
     std::string title;    // UTF-8
     std::string text;     // message boxes: the message, UTF-8
-    std::string folder;   // file choosers: the folder shown when it came
+    std::string folder;   // cancelled file choosers: the folder they showed
 };
 
 class ModalAnswers {
@@ -49,6 +49,7 @@ private:
     std::vector<ModalSeen> seen_;
     std::vector<std::string> unexpected_;
     void* handled_ = nullptr;   // the dialog being answered
+    long long handled_since_ = 0;  // monotonic microseconds
     // Dialogs answered whose response GTK has not passed on yet: a file
     // chooser holds it back while it checks the name, then gives it again
     // itself.
