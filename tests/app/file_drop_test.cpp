@@ -207,6 +207,7 @@ struct DropCase {
     const char* opened;      // OPENS: the file that opens
     const char* target = "text/uri-list";
     bool failed = false;
+    bool window_disabled = false;  // as while a dialog is open over it
 };
 
 std::string with_folder(std::string text, const std::string& folder)
@@ -253,6 +254,8 @@ TEST_F(FileDrop, OpensTheFirstLocalFileAndRefusesEverythingElse)
         {"a file offered as plain text", "file://FOLDER/photo.jpg\r\n", Outcome::NOTHING, nullptr, "text/plain"},
         {"a transfer that failed", "file://FOLDER/photo.jpg\r\n", Outcome::NOTHING, nullptr, "text/uri-list",
          true},
+        {"a window that takes no input now", "file://FOLDER/photo.jpg\r\n", Outcome::NOTHING, nullptr,
+         "text/uri-list", false, true},
     };
     const HangGuard guard(120, "a drop");
     for (const DropCase& c : cases) {
@@ -265,7 +268,10 @@ TEST_F(FileDrop, OpensTheFirstLocalFileAndRefusesEverythingElse)
             if (c.outcome == Outcome::ERROR_BOX)
                 answers.push_back({ModalKind::MESSAGE_BOX, ""});
             ModalAnswers script(answers);
+            window_disable(MAIN_WINDOW, c.window_disabled);
             drop(with_folder(c.list, folder_), c.target, c.failed);
+            window_disable(MAIN_WINDOW, 0);
+            run_until_idle();
             seen = script.seen();
         }
         EXPECT_EQ(source_.answer(), c.outcome == Outcome::NOTHING ? DragSource::REFUSED : DragSource::ACCEPTED)
