@@ -17,6 +17,7 @@
 #include "text/catalogue.h"
 #include "toolkit/busy_cursor.h"
 #include "toolkit/events.h"
+#include "toolkit/file_drop.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
@@ -189,7 +190,7 @@ int main_loop_pass(int wait_ms)
     last_event_kind = event_wait(wait_ms);
     // Anything the user does but typing into the zoom box ends the typing.
     // (A selection that main_controls_build made is a zoom box event too.)
-    if (last_event_kind == EVENT_MENU ||
+    if (last_event_kind == EVENT_MENU || last_event_kind == EVENT_WINDOW_DROP ||
         (last_event_kind == EVENT_GADGET && event_gadget() != ZOOM_COMBO))
         zoom_box_pending = false;
     switch (last_event_kind) {
@@ -198,6 +199,9 @@ int main_loop_pass(int wait_ms)
         break;
     case EVENT_GADGET:
         gadget_dispatch(event_gadget());
+        break;
+    case EVENT_WINDOW_DROP:
+        open_path(event_dropped_file());
         break;
     case EVENT_SIZE_WINDOW:
         main_window_layout();

@@ -8,6 +8,7 @@
 #include "app/wheel_zoom.h"
 #include "imageops/view.h"
 #include "text/catalogue.h"
+#include "toolkit/file_drop.h"
 #include "toolkit/gadgets.h"
 #include "toolkit/image_store.h"
 #include "toolkit/menus.h"
@@ -110,6 +111,8 @@ void main_window_open()
                 WINDOW_SIZEABLE + WINDOW_MAXIMIZE_GADGET + WINDOW_MINIMIZE_GADGET +
                     WINDOW_SCREEN_CENTERED,
                 nullptr);
+    // A picture dragged from a file manager onto the window opens as with Open.
+    window_file_drop_enable(MAIN_WINDOW);
 }
 
 void main_controls_build()

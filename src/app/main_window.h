@@ -2,7 +2,8 @@
 // zoom box and the scrollable image view.
 #pragma once
 
-// Opens the 500 x 500 window titled "Brivane", centred on the screen.
+// Opens the 500 x 500 window titled "Brivane", centred on the screen; a
+// file dropped on it posts EVENT_WINDOW_DROP.
 void main_window_open();
 // Builds the menu bar and the bottom row of gadgets from the current texts.
 void main_controls_build();

@@ -71,11 +71,17 @@ void open_action()
         current_path.clear();
         return;
     }
-    if (!work_image_replace(chosen, "-- open"))
-        return;
-    current_path = chosen;
+    open_path(chosen);
+}
+
+bool open_path(const std::string& path)
+{
+    if (!work_image_replace(path, "-- open"))
+        return false;
+    current_path = path;
     scroll_area_scroll_to(VIEW_SCROLL_AREA, 0, 0);
     view_keys_give();
+    return true;
 }
 
 void reset_action()

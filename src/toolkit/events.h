@@ -17,6 +17,7 @@ enum EventKind {
     EVENT_MINIMIZE_WINDOW = 12,
     EVENT_MAXIMIZE_WINDOW = 13,
     EVENT_RESTORE_WINDOW = 14,
+    EVENT_WINDOW_DROP = 16,  // a file dropped on the window (toolkit/file_drop.h)
     EVENT_MOUSE_MOVE = 24,
 };
 

@@ -40,6 +40,17 @@ has_main_window() {
   [ -n "$(main_window_id)" ]
 }
 
+# off_screen <window>: the window lies wholly outside the screen, as GTK's
+# helper window for drags and selections does (1 x 1 at -100,-100, titled
+# after the program): it shows nothing and waits for nobody.
+off_screen() {
+  local x y w h
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+  [ -n "$h" ] && { [ $((x + w)) -le 0 ] || [ $((y + h)) -le 0 ]; }
+}
+
 # stray_window <allowed>: prints the title and number of the first visible
 # top-level window of the editor that is neither the main window nor one
 # whose title matches the regular expression <allowed> (empty: none is);
@@ -53,6 +64,7 @@ stray_window() {
     title=$(xdotool getwindowname "$id" 2>/dev/null) || continue
     [ "$title" = Brivane ] && continue
     [ -n "$1" ] && [[ $title =~ $1 ]] && continue
+    [ "$title" = brivane ] && off_screen "$id" && continue
     printf '"%s" (window %s)' "$title" "$id"
     return 0
   done
