@@ -334,10 +334,15 @@ opens() {
     echo "quit"
   } >"$work/steps"
   drive "$work/steps" "$work/out" || return 0
-  local chooser opened first_open idle peak
+  local chooser opened first_open idle peak every worst in_order
   chooser=$(figures chooser "$work/out" | median)
-  opened=$(figures open "$work/out" | less "$chooser" | median)
-  first_open=$(figures open "$work/out" | less "$chooser" | first)
+  every=$(figures open "$work/out" | less "$chooser")
+  opened=$(median <<<"$every")
+  first_open=$(first <<<"$every")
+  # A user who opens one photo meets only the first open: every open is
+  # printed in order and the worst is judged.
+  worst=$(sort -n <<<"$every" | tail -1)
+  in_order=$(awk '{ printf "%s%.1f", NR > 1 ? ", " : "", $1 }' <<<"$every")
   idle=$(awk '$1 == "idle" { print $3 }' "$work/out")
   peak=$(awk '$1 == "opened" { print $2 }' "$work/out")
   local djpeg
@@ -350,6 +355,9 @@ opens() {
   user_row "open a JPEG" "$3" "$opened" "$first_open" \
     "djpeg to /dev/null" "$djpeg" "floor<=1.2" \
     "the chooser's own delay after Return, from a 16 x 16 picture: $chooser ms, subtracted"
+  user_row "open a JPEG, the worst of every open" "$3" "$worst" "$first_open" \
+    "djpeg to /dev/null" "$djpeg" "floor<=1.2" \
+    "every open in order, first in a fresh editor: $in_order ms (the chooser's $chooser ms subtracted)"
   user_row "memory the first open takes" "$3" "$((peak - idle))" - \
     "the image's RGB size" "$(($2 * 3 / 1024))" "floor<=1.2" "peak $peak kB, idle $idle kB"
 }
