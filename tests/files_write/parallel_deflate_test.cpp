@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Rows of a photo-like picture: smooth gradients with a little noise and a
-// few hard edges, three bytes a pixel.
+// Rows of a photo-like picture, three bytes a pixel: smooth gradients that
+// change slowly from row to row, hard edges and sparse noise.
 Bytes photo_like(std::size_t width, std::size_t height)
 {
     Bytes data;
@@ -25,9 +25,9 @@ Bytes photo_like(std::size_t width, std::size_t height)
         for (std::size_t x = 0; x < width; ++x)
             for (std::size_t c = 0; c < 3; ++c) {
                 state = state * 1103515245u + 12345u;
-                const int noise = static_cast<int>(state >> 29) - 4;
+                const int noise = state >> 28 == 0 ? static_cast<int>(state >> 24 & 7) - 3 : 0;
                 const int edge = (x / 37 + y / 23) % 5 == 0 ? 60 : 0;
-                const int value = static_cast<int>((x * (c + 1) + y * 2) / 7 % 200) + edge + noise;
+                const int value = static_cast<int>((x * (c + 1) / 3 + y / 8) % 190) + edge + noise;
                 data.push_back(static_cast<std::uint8_t>(std::clamp(value, 0, 255)));
             }
     return data;
