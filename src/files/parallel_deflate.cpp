@@ -1,9 +1,13 @@
 #include "files/parallel_deflate.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -47,40 +51,55 @@ private:
     bool ok_ = false;
 };
 
-// Deflates input[dictionary, end) with input[0, dictionary) as what came
-// before it; the last band finishes the stream, any other ends on a byte
-// boundary with an empty stored block.
-bool band_deflate(const Bytes& input, std::size_t dictionary, bool last, int level, Bytes& out)
+// Bytes left uninitialised until written: a band's data and its stream
+// are written whole before they are read.
+struct Buffer {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+
+    // Room for at least wanted bytes; the first size bytes are kept.
+    void reserve(std::size_t wanted)
+    {
+        if (wanted <= capacity)
+            return;
+        std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[wanted]);
+        if (size > 0)
+            std::memcpy(larger.get(), bytes.get(), size);
+        bytes = std::move(larger);
+        capacity = wanted;
+    }
+};
+
+// Deflates the length bytes after input's first dictionary bytes, which
+// stand for what came before them; the last band finishes the stream, any
+// other ends on a byte boundary with an empty stored block.
+bool band_deflate(z_stream& z, const std::uint8_t* input, std::size_t dictionary,
+                  std::size_t length, bool last, Buffer& out)
 {
-    RawDeflater deflater(level);
-    if (!deflater.ok())
+    if (deflateReset(&z) != Z_OK)
         return false;
-    z_stream& z = deflater.stream();
-    if (dictionary > 0 &&
-        deflateSetDictionary(&z, input.data(), static_cast<uInt>(dictionary)) != Z_OK)
+    if (dictionary > 0 && deflateSetDictionary(&z, input, static_cast<uInt>(dictionary)) != Z_OK)
         return false;
-    const std::size_t length = input.size() - dictionary;
     // The bound covers the data; the flush adds a few bytes, and the loop
     // grows the buffer should it still be short.
-    out.resize(deflateBound(&z, length) + 16);
-    z.next_in = const_cast<Bytef*>(input.data() + dictionary);
+    out.size = 0;
+    out.reserve(deflateBound(&z, length) + 16);
+    z.next_in = const_cast<Bytef*>(input + dictionary);
     z.avail_in = static_cast<uInt>(length);
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    std::size_t produced = 0;
     for (;;) {
-        if (produced == out.size())
-            out.resize(out.size() * 2);
-        z.next_out = out.data() + produced;
-        z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT_MAX));
+        if (out.size == out.capacity)
+            out.reserve(out.capacity * 2);
+        z.next_out = out.bytes.get() + out.size;
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.capacity - out.size, UINT_MAX));
         const int result = deflate(&z, flush);
-        produced = static_cast<std::size_t>(z.next_out - out.data());
+        out.size = static_cast<std::size_t>(z.next_out - out.bytes.get());
         if (result == Z_STREAM_ERROR)
             return false;
         if (last ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0)
-            break;
+            return true;
     }
-    out.resize(produced);
-    return true;
 }
 
 // The two bytes before a deflate stream with a 32 KB window.
@@ -100,7 +119,7 @@ Bytes zlib_trailer(uLong adler)
 }
 
 struct Band {
-    Bytes stream;  // the band's deflate data
+    Buffer stream;  // the band's deflate data
     uLong adler = 1;  // Adler-32 of the band's own data
     std::size_t length = 0;  // bytes of data in the band
     bool done = false;
@@ -108,7 +127,8 @@ struct Band {
 
 // Workers take the bands in order and compress them; the calling thread
 // hands the results to the sink in order. A worker stays at most a few
-// bands ahead of the sink, so only those are held in memory.
+// bands ahead of the sink, so only those are held in memory, and the
+// buffers of bands written are used again rather than fresh memory.
 class BandWork {
 public:
     BandWork(std::size_t size, const DeflateSource& source, const DeflateSettings& settings)
@@ -132,7 +152,12 @@ public:
         } catch (const std::exception&) {
             // Fewer threads than wanted still do the work.
         }
-        const bool written = !workers.empty() && write(sink);
+        bool written = false;
+        try {
+            written = !workers.empty() && write(sink);
+        } catch (const std::exception&) {
+            // The sink ran out of memory; the workers must still be stopped.
+        }
         stop();
         for (std::thread& worker : workers)
             worker.join();
@@ -140,40 +165,58 @@ public:
     }
 
 private:
+    // A thread's loop; its deflate stream and data buffer serve band after
+    // band. Any failure, memory included, stops the whole work.
     void work() noexcept
     {
-        std::size_t index = 0;
-        while (take(index)) {
-            Band band;
-            bool compressed = false;
-            try {
-                compressed = compress(index, band);
-            } catch (const std::exception&) {
-                // Out of memory: the save fails.
+        try {
+            RawDeflater deflater(level_);
+            if (!deflater.ok()) {
+                stop();
+                return;
             }
-            finish(index, std::move(band), compressed);
+            Buffer input;
+            std::size_t index = 0;
+            Band band;
+            while (take(index, band.stream)) {
+                const bool compressed = compress(index, deflater.stream(), input, band);
+                finish(index, std::move(band), compressed);
+                band = Band();
+            }
+        } catch (const std::exception&) {
+            stop();
         }
     }
 
-    bool compress(std::size_t index, Band& band) const
+    bool compress(std::size_t index, z_stream& z, Buffer& input, Band& band) const
     {
         const std::size_t start = index * band_size_;
         const std::size_t length = std::min(band_size_, size_ - start);
         const std::size_t dictionary = std::min(start, DICTIONARY_SIZE);
-        Bytes input(dictionary + length);
-        source_(start - dictionary, input.size(), input.data());
-        band.adler = adler32_z(1, input.data() + dictionary, length);
+        input.size = 0;
+        input.reserve(dictionary + length);
+        if (dictionary + length > 0)
+            source_(start - dictionary, dictionary + length, input.bytes.get());
+        input.size = dictionary + length;
+        band.adler = adler32_z(1, input.bytes.get() + dictionary, length);
         band.length = length;
-        return band_deflate(input, dictionary, index + 1 == count_, level_, band.stream);
+        return band_deflate(z, input.bytes.get(), dictionary, length, index + 1 == count_,
+                            band.stream);
     }
 
-    bool take(std::size_t& index)
+    // The next band to compress and a spare buffer for its stream, if
+    // there is one; false when there is no more work.
+    bool take(std::size_t& index, Buffer& stream)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return stopped_ || next_ >= count_ || next_ < written_ + ahead_; });
         if (stopped_ || next_ >= count_)
             return false;
         index = next_++;
+        if (!spare_.empty()) {
+            stream = std::move(spare_.back());
+            spare_.pop_back();
+        }
         return true;
     }
 
@@ -202,11 +245,12 @@ private:
         return true;
     }
 
-    void written_one()
+    void written_one(Buffer&& stream)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++written_;
+            spare_.push_back(std::move(stream));
         }
         changed_.notify_all();
     }
@@ -231,9 +275,9 @@ private:
             if (!wait_for(i, band))
                 return false;
             adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-            if (!sink(band.stream.data(), band.stream.size()))
+            if (!sink(band.stream.bytes.get(), band.stream.size))
                 return false;
-            written_one();
+            written_one(std::move(band.stream));
         }
         const Bytes trailer = zlib_trailer(adler);
         return sink(trailer.data(), trailer.size());
@@ -249,13 +293,21 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Band> bands_;
+    std::vector<Buffer> spare_;  // streams of bands written, for reuse
     std::size_t next_ = 0;  // the next band a worker takes
     std::size_t written_ = 0;  // bands handed to the sink
     bool stopped_ = false;
 };
 
+// The cores this process may run on: all of the machine's unless its
+// affinity keeps it to fewer (taskset, a container's share), where more
+// threads would only take turns on the same cores.
 unsigned machine_threads()
 {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 

@@ -20,7 +20,7 @@ using DeflateSink = std::function<bool(const std::uint8_t* data, std::size_t siz
 struct DeflateSettings {
     int level = 9;
     std::size_t band_size = 4 << 20;  // bytes of data per band, at least 1
-    unsigned threads = 0;  // 0: one for each of the machine's cores
+    unsigned threads = 0;  // 0: one for each core the process may run on
 };
 
 // Compresses size bytes read from source and hands the stream to sink.
