@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,28 @@ TEST(ParallelDeflate, BandsCompressAsWellAsOneStream)
         ASSERT_TRUE(inflates_to(stream, data));
         EXPECT_LE(stream.size(), single_size + single_size / 100)
             << "one stream: " << single_size << " bytes";
+    }
+}
+
+// Memory running out in a worker (here while it reads its band) fails the
+// work instead of ending the program, in the first band, a middle one and
+// the last.
+TEST(ParallelDeflate, MemoryRunningOutInAWorkerFailsTheWork)
+{
+    const Bytes data = photo_like(300, 300);
+    for (std::size_t failing : {std::size_t{0}, data.size() / 2, data.size() - 1}) {
+        SCOPED_TRACE("failing at byte " + std::to_string(failing));
+        const DeflateSource source = [&](std::size_t offset, std::size_t length, std::uint8_t* out) {
+            if (offset <= failing && failing < offset + length)
+                throw std::bad_alloc();
+            std::memcpy(out, data.data() + offset, length);
+        };
+        std::size_t pieces = 0;
+        const DeflateSink sink = [&](const std::uint8_t*, std::size_t) { return ++pieces > 0; };
+        DeflateSettings settings;
+        settings.band_size = 10000;
+        settings.threads = 2;
+        EXPECT_FALSE(deflate_parallel(data.size(), source, sink, settings));
     }
 }
 
