@@ -244,7 +244,8 @@ saves() {
   mkdir -p "$work/saved"
   drive "$work/steps" "$work/saves" || return 0
   rm -f "$work"/[A-Z].png "$work"/[A-Z].jpg
-  local png png_first jpeg jpeg_first shots="" during=0 inside=0 worst=100 share colours
+  local png png_first jpeg jpeg_first shots="" during=0 inside=0 worst=100 share colours floor
+  floor=$(memcpy_beside "$2" "$3")
   awk '$1 == "png" { printf "%.3f\n", $2 - $4 }' "$work/saves" >"$work/times"
   png=$(median <"$work/times")
   png_first=$(first <"$work/times")
@@ -267,9 +268,9 @@ saves() {
     verdict="REPAINT CHECK FAILED: as little as $worst % of the main window as before the save"
   fi
   echo "user waits: $1 MP, screenshots during the PNG saves ($inside of $during inside the save): same as before the save:$shots %: $verdict" >&2
-  user_row "save as PNG" "${2}x$3" "$png" "$png_first" "memcpy of the image" "${memcpy_ms[$1]}" "-" \
+  user_row "save as PNG" "${2}x$3" "$png" "$png_first" "memcpy of the image" "$floor" "-" \
     "from the file chooser gone; screenshot of the main window 700 ms after the chooser closed, in each save ($inside of $during before the editor answered): share of it as before the save:$shots %; $verdict"
-  user_row "save as JPEG, compression 7" "${2}x$3" "$jpeg" "$jpeg_first" "memcpy of the image" "${memcpy_ms[$1]}" "-" \
+  user_row "save as JPEG, compression 7" "${2}x$3" "$jpeg" "$jpeg_first" "memcpy of the image" "$floor" "-" \
     "from the Return in the compression prompt"
 }
 

@@ -9,7 +9,7 @@ test_packages=(libgtest-dev xvfb xauth xdotool openbox x11-utils imagemagick net
                libjpeg-turbo-progs libtiff-tools libopenjp2-tools clang-14 libclang-rt-14-dev
                python3 desktop-file-utils appstream groff-base debootstrap wget
                python3-dogtail at-spi2-core libatk-adaptor libgail-common dbus libx11-dev
-               libimage-exiftool-perl libxtst-dev)
+               libimage-exiftool-perl libxtst-dev pngcheck)
 bench_packages=(libbenchmark-dev libvips-tools imagemagick libjpeg-turbo-progs xvfb x11-utils libx11-dev libxtst-dev python3)
 
 wanted=("${build_packages[@]}")

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "files/image_save.h"
+#include "files/png_encoder.h"
 #include "toolkit/image_store.h"
 
 namespace {
@@ -55,11 +56,32 @@ TEST_F(PngEncoder, RowsAreUnfilteredEightBitRgbAtLevelNine)
     struct SizeCase {
         int width, height;
     };
-    static const SizeCase cases[] = {{1, 1}, {5, 3}, {300, 7}, {2, 90}};
+    // The image data is compressed in bands of PNG_DEFLATE_BAND_SIZE bytes:
+    // rows of 1365 pixels take 4096 bytes with their filter byte, so that
+    // whole rows fill a band; rows of 1001 pixels (3004 bytes) do not; the
+    // tallest picture, narrow, has bands of many short rows.
+    const int band_rows = static_cast<int>(PNG_DEFLATE_BAND_SIZE / 4096);
+    const int uneven_rows = static_cast<int>(PNG_DEFLATE_BAND_SIZE / 3004);
+    const SizeCase cases[] = {{1, 1},
+                              {5, 3},
+                              {300, 7},
+                              {2, 90},
+                              {1365, band_rows - 1},
+                              {1365, band_rows},
+                              {1365, band_rows + 1},
+                              {1365, 2 * band_rows + 37},
+                              {1001, 3 * uneven_rows + 1},
+                              {17, IMAGE_MAX_SIDE}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const RgbPicture image = image_make_noise(c.width, c.height, 6);
         ASSERT_EQ(image_save(WORK_IMAGE, path("a.png"), IMAGE_FORMAT_PNG), 1);
+        EXPECT_EQ(command_run("pngcheck -v '" + path("a.png") + "' >/dev/null"), 0);
+        RgbPicture decoded;
+        ASSERT_TRUE(picture_from_command("pngtopnm '" + path("a.png") + "'", decoded));
+        EXPECT_EQ(decoded.width, image.width);
+        EXPECT_EQ(decoded.height, image.height);
+        EXPECT_TRUE(decoded.pixels == image.pixels);
         PngFile png;
         ASSERT_TRUE(png_parse(file_bytes(path("a.png")), png));
         EXPECT_TRUE(png.ends);
@@ -70,8 +92,7 @@ TEST_F(PngEncoder, RowsAreUnfilteredEightBitRgbAtLevelNine)
         // no interlacing.
         EXPECT_EQ(Bytes(png.header.begin() + 8, png.header.end()), (Bytes{8, 2, 0, 0, 0}));
 
-        // A deflate stream (libpng picks the window to suit the image size)
-        // whose level bits say "maximum compression".
+        // A deflate stream whose level bits say "maximum compression".
         ASSERT_GE(png.image_data.size(), 2u);
         EXPECT_EQ(png.image_data[0] & 15, 8);
         EXPECT_EQ(png.image_data[1] >> 6, 3);
@@ -81,13 +102,15 @@ TEST_F(PngEncoder, RowsAreUnfilteredEightBitRgbAtLevelNine)
         uLongf size = rows.size();
         ASSERT_EQ(uncompress(rows.data(), &size, png.image_data.data(), png.image_data.size()),
                   Z_OK);
-        ASSERT_EQ(size, row_size * c.height);
+        ASSERT_EQ(size, row_size * c.height);  // and the Adler-32 matched
+        int filtered = 0, differing = 0;
         for (int y = 0; y < c.height; ++y) {
             const std::uint8_t* row = &rows[y * row_size];
-            EXPECT_EQ(row[0], 0) << "filter of row " << y;
-            EXPECT_TRUE(std::equal(row + 1, row + row_size, &image.pixels[y * (row_size - 1)]))
-                << "pixels of row " << y;
+            filtered += row[0] != 0;
+            differing += !std::equal(row + 1, row + row_size, &image.pixels[y * (row_size - 1)]);
         }
+        EXPECT_EQ(filtered, 0) << "rows with a filter";
+        EXPECT_EQ(differing, 0) << "rows with other pixels";
     }
 }
 
