@@ -343,7 +343,7 @@ opens() {
   # A user who opens one photo meets only the first open: every open is
   # printed in order and the worst is judged.
   worst=$(sort -n <<<"$every" | tail -1)
-  in_order=$(awk '{ printf "%s%.1f", NR > 1 ? ", " : "", $1 }' <<<"$every")
+  in_order=$(awk '{ printf "%s%.1f", (NR > 1 ? ", " : ""), $1 }' <<<"$every")
   idle=$(awk '$1 == "idle" { print $3 }' "$work/out")
   peak=$(awk '$1 == "opened" { print $2 }' "$work/out")
   local djpeg
