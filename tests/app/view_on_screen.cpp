@@ -136,3 +136,23 @@ void LargeViewTest::load_random_image(int width, int height)
     main_window_layout();
     run_until_idle();
 }
+
+GtkAdjustment* view_adjustment(bool vertical)
+{
+    GtkScrolledWindow* area = GTK_SCROLLED_WINDOW(gadget_widget(VIEW_SCROLL_AREA));
+    return vertical ? gtk_scrolled_window_get_vadjustment(area)
+                    : gtk_scrolled_window_get_hadjustment(area);
+}
+
+ViewPoint view_position()
+{
+    return ViewPoint{gtk_adjustment_get_value(view_adjustment(false)),
+                     gtk_adjustment_get_value(view_adjustment(true))};
+}
+
+ViewPoint picture_origin()
+{
+    GtkAllocation place;
+    gtk_widget_get_allocation(gadget_widget(VIEW_GADGET), &place);
+    return ViewPoint{static_cast<double>(place.x), static_cast<double>(place.y)};
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,16 @@ protected:
     // and lays out.
     void load_random_image(int width, int height);
 };
+
+// The view's scroll bars, where they stand, and where the picture starts
+// in the scrolled area (inside the view's frame).
+struct ViewPoint {
+    double x;
+    double y;
+};
+GtkAdjustment* view_adjustment(bool vertical);
+ViewPoint view_position();
+ViewPoint picture_origin();
 
 // True once the view gadget has nothing left to draw; when something is
 // pending it is given back to be drawn and the answer is false.

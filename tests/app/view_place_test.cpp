@@ -25,25 +25,8 @@
 
 namespace {
 
+using Position = ViewPoint;
 using Bytes = std::vector<std::uint8_t>;
-
-struct Position {
-    double x;
-    double y;
-};
-
-GtkAdjustment* adjustment(bool vertical)
-{
-    GtkScrolledWindow* area = GTK_SCROLLED_WINDOW(gadget_widget(VIEW_SCROLL_AREA));
-    return vertical ? gtk_scrolled_window_get_vadjustment(area)
-                    : gtk_scrolled_window_get_hadjustment(area);
-}
-
-Position view_position()
-{
-    return Position{gtk_adjustment_get_value(adjustment(false)),
-                    gtk_adjustment_get_value(adjustment(true))};
-}
 
 // The size the view gadget asks for: the picture shown.
 GtkRequisition shown_size()
@@ -53,21 +36,13 @@ GtkRequisition shown_size()
     return size;
 }
 
-// Where the picture starts in the scrolled area (inside the view's frame).
-Position picture_origin()
-{
-    GtkAllocation place;
-    gtk_widget_get_allocation(gadget_widget(VIEW_GADGET), &place);
-    return Position{static_cast<double>(place.x), static_cast<double>(place.y)};
-}
-
 class ViewPlace : public LargeViewTest {
 protected:
 
     void scroll_to(double x, double y)
     {
         for (const auto& [vertical, value] : {std::pair<bool, double>{false, x}, {true, y}}) {
-            GtkAdjustment* a = adjustment(vertical);
+            GtkAdjustment* a = view_adjustment(vertical);
             gtk_adjustment_set_value(
                 a, std::min(value, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a)));
         }
@@ -153,7 +128,7 @@ Position centre_kept(Position before, Position page_before, Position origin, Gtk
         const double o = axis ? origin.y : origin.x;
         const int then = axis ? size_before.height : size_before.width;
         const int now = axis ? size_after.height : size_after.width;
-        GtkAdjustment* a = adjustment(axis == 1);
+        GtkAdjustment* a = view_adjustment(axis == 1);
         const double page = gtk_adjustment_get_page_size(a);
         const double fraction = then <= page_then ? 0.5 : (start + page_then / 2 - o) / then;
         const double wanted = std::nearbyint(fraction * now + o - page / 2);
@@ -188,8 +163,8 @@ TEST_F(ViewPlace, ZoomKeepsThePointAtTheCentreOfTheView)
         if (step.scroll_x >= 0)
             scroll_to(step.scroll_x, step.scroll_y);
         const Position before = view_position();
-        const Position page{gtk_adjustment_get_page_size(adjustment(false)),
-                            gtk_adjustment_get_page_size(adjustment(true))};
+        const Position page{gtk_adjustment_get_page_size(view_adjustment(false)),
+                            gtk_adjustment_get_page_size(view_adjustment(true))};
         const GtkRequisition size_before = shown_size();
         if (step.menu_item)
             choose_menu_item(step.menu_item);
@@ -230,11 +205,11 @@ TEST_F(ViewPlace, KeysScrollThePictureAfterAClick)
     run_until_idle();
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), gadget_widget(VIEW_GADGET));
     const double step = 10;
-    const double page_x = gtk_adjustment_get_page_size(adjustment(false));
-    const double page_y = gtk_adjustment_get_page_size(adjustment(true));
-    const double last_x = gtk_adjustment_get_upper(adjustment(false)) - page_x;
-    const double last_y = gtk_adjustment_get_upper(adjustment(true)) - page_y;
-    const double page_step = gtk_adjustment_get_page_increment(adjustment(true));
+    const double page_x = gtk_adjustment_get_page_size(view_adjustment(false));
+    const double page_y = gtk_adjustment_get_page_size(view_adjustment(true));
+    const double last_x = gtk_adjustment_get_upper(view_adjustment(false)) - page_x;
+    const double last_y = gtk_adjustment_get_upper(view_adjustment(true)) - page_y;
+    const double page_step = gtk_adjustment_get_page_increment(view_adjustment(true));
     ASSERT_GT(page_step, page_y / 2);
     struct KeyCase {
         unsigned key;

@@ -23,39 +23,16 @@
 
 namespace {
 
+using Point = ViewPoint;
+
 // A picture whose side at every zoom of the list is a whole number.
 constexpr int PICTURE_W = 1600;
 constexpr int PICTURE_H = 1200;
 
-struct Point {
-    double x;
-    double y;
-};
-
-GtkAdjustment* adjustment(bool vertical)
-{
-    GtkScrolledWindow* area = GTK_SCROLLED_WINDOW(gadget_widget(VIEW_SCROLL_AREA));
-    return vertical ? gtk_scrolled_window_get_vadjustment(area)
-                    : gtk_scrolled_window_get_hadjustment(area);
-}
-
-Point view_position()
-{
-    return Point{gtk_adjustment_get_value(adjustment(false)), gtk_adjustment_get_value(adjustment(true))};
-}
-
 Point page_size()
 {
-    return Point{gtk_adjustment_get_page_size(adjustment(false)),
-                 gtk_adjustment_get_page_size(adjustment(true))};
-}
-
-// Where the picture starts in the scrolled area (inside the view's frame).
-Point picture_origin()
-{
-    GtkAllocation place;
-    gtk_widget_get_allocation(gadget_widget(VIEW_GADGET), &place);
-    return Point{static_cast<double>(place.x), static_cast<double>(place.y)};
+    return Point{gtk_adjustment_get_page_size(view_adjustment(false)),
+                 gtk_adjustment_get_page_size(view_adjustment(true))};
 }
 
 // A wheel step as the X server reports it, on the picture's own window
@@ -84,7 +61,7 @@ void wheel_send(GdkScrollDirection direction, unsigned modifiers, Point at)
 
 double last_value(bool vertical)
 {
-    GtkAdjustment* a = adjustment(vertical);
+    GtkAdjustment* a = view_adjustment(vertical);
     return std::max(0.0, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
 }
 
@@ -98,8 +75,8 @@ protected:
 
     void scroll_to(double x, double y)
     {
-        gtk_adjustment_set_value(adjustment(false), std::min(x, last_value(false)));
-        gtk_adjustment_set_value(adjustment(true), std::min(y, last_value(true)));
+        gtk_adjustment_set_value(view_adjustment(false), std::min(x, last_value(false)));
+        gtk_adjustment_set_value(view_adjustment(true), std::min(y, last_value(true)));
         run_until_idle();
     }
 };
