@@ -27,14 +27,14 @@ ScreenRect intersection(const ScreenRect& a, const ScreenRect& b)
     return ScreenRect{left, top, right - left, bottom - top};
 }
 
-// A CARDINAL list the root window carries, or none.
-bool root_cardinals(const char* name, gulong** values, int* count)
+// A CARDINAL list the window carries, or none.
+bool window_cardinals(GdkWindow* window, const char* name, gulong** values, int* count)
 {
     GdkAtom type = GDK_NONE;
     int format = 0;
     int length = 0;
     guchar* data = nullptr;
-    if (!gdk_property_get(gdk_get_default_root_window(), gdk_atom_intern(name, FALSE),
+    if (!gdk_property_get(window, gdk_atom_intern(name, FALSE),
                           gdk_atom_intern("CARDINAL", FALSE), 0, 4096, FALSE, &type, &format,
                           &length, &data))
         return false;
@@ -46,6 +46,11 @@ bool root_cardinals(const char* name, gulong** values, int* count)
     *values = reinterpret_cast<gulong*>(data);
     *count = length / static_cast<int>(sizeof(gulong));
     return true;
+}
+
+bool root_cardinals(const char* name, gulong** values, int* count)
+{
+    return window_cardinals(gdk_get_default_root_window(), name, values, count);
 }
 
 // The desktop-wide work area the window manager publishes, if it does.
@@ -110,22 +115,15 @@ ScreenRect window_frame_rect(GtkWidget* window)
 bool window_frame_room(GtkWidget* window, FrameRoom* room)
 {
     GdkWindow* gdk_window = window ? gtk_widget_get_window(window) : nullptr;
-    if (!gdk_window)
+    gulong* values = nullptr;
+    int count = 0;
+    if (!gdk_window || !window_cardinals(gdk_window, "_NET_FRAME_EXTENTS", &values, &count))
         return false;
-    GdkAtom type = GDK_NONE;
-    int format = 0;
-    int length = 0;
-    guchar* data = nullptr;
-    if (!gdk_property_get(gdk_window, gdk_atom_intern("_NET_FRAME_EXTENTS", FALSE),
-                          gdk_atom_intern("CARDINAL", FALSE), 0, 16, FALSE, &type, &format,
-                          &length, &data))
-        return false;
-    const gulong* values = reinterpret_cast<const gulong*>(data);
-    const bool whole = format == 32 && data && length >= static_cast<int>(4 * sizeof(gulong));
+    const bool whole = count >= 4;
     if (whole)
         *room = FrameRoom{static_cast<int>(values[0]), static_cast<int>(values[1]),
                           static_cast<int>(values[2]), static_cast<int>(values[3])};
-    g_free(data);
+    g_free(values);
     return whole;
 }
 
